@@ -1,0 +1,8 @@
+// heraldn: turns the board's news.txt into its ANSI, ASCII and text bulletins.
+#include "app/program_run.h"
+#include "support/console.h"
+
+int main() {
+  heraldn::StartConsole();
+  return heraldn::RunProgram();
+}

@@ -1,0 +1,128 @@
+#include "app/program_run.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <new>
+
+#include "bulletin/bulletin_writer.h"
+#include "config/board_files.h"
+#include "config/configuration.h"
+#include "maintenance/expiry.h"
+#include "news/news_source.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/run_error.h"
+
+namespace heraldn {
+
+namespace {
+
+constexpr std::int16_t kYes = -1;
+constexpr int kPauseBeforeKeyMilliseconds = 500;
+
+void RunStages() {
+  LoadConfiguration();
+  ImportNewsSource();
+  CloseAllFiles();
+  WriteAnsiBulletin();
+  CloseAllFiles();
+  WritePlainBulletin(1);
+  CloseAllFiles();
+  WritePlainBulletin(2);
+  CloseAllFiles();
+  RemoveWorkFiles();
+}
+
+// "Press any key to return to system": the keyboard emptied, one key read without
+// echo, the keyboard emptied again.
+void WaitForKey() {
+  WriteRawOutput("\r\nPress any key to return to system");
+  poll(nullptr, 0, kPauseBeforeKeyMilliseconds);
+  termios saved;
+  bool raw = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (raw) {
+    termios keys = saved;
+    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+  }
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  char key;
+  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  WriteRawOutput("\r\n");
+}
+
+void ReportError(const RunError& error) {
+  WriteRawOutput(ErrorReport(error));
+  CloseAllFilesAfterError();
+  if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) WaitForKey();
+}
+
+}  // namespace
+
+int RunProgram() {
+  int status = 0;
+  try {
+    try {
+      RunStages();
+    } catch (const std::bad_alloc&) {
+      ErrorStop(kOutOfStringSpace);
+    }
+  } catch (const RunError& error) {
+    ReportError(error);
+    status = 255;
+  }
+  CloseAllFilesAfterError();
+  StopConsole();
+  return status;
+}
+
+void ImportNewsSource() {
+  SettingsRecord settings = ReadSettings();
+  ClearScreen();
+  SetForeground(kLightCyan);
+  MoveCursor(1, 25);
+  WriteLine("Heraldane - News Generator");
+  SetForeground(kBrightWhite);
+  MoveCursor(3, 1);
+  Text extensions = ExtensionList(settings);
+  WriteLine("Running on " + Trim(settings.bbsName.GetText()) + " thanks to " +
+            Trim(settings.sysopName.GetText()));
+  WriteLine("");
+  if (settings.midnightMaintenance.Get() == kYes) {
+    WriteLine("Midnight file maintenance is ON");
+    WriteText("Running file maint  ");
+    ExpireOldNews();
+  } else {
+    WriteLine("Midnight file maintenance is OFF");
+  }
+  WriteLine("");
+  WriteLine("Creating " + Trim(settings.outputPath.GetText()) + extensions);
+  WriteLine("");
+  Text separator = SeparatorText(settings);
+  WriteLine("Reading in News.txt");
+  WriteLine("");
+  ReadNewsSource(separator);
+}
+
+Text ExtensionList(const SettingsRecord& settings) {
+  Text list;
+  for (const FixedField<3>* extension :
+       {&settings.ansiExtension, &settings.asciiExtension, &settings.textExtension}) {
+    if (!Trim(extension->GetText()).empty()) list += "(." + extension->GetText() + ")";
+  }
+  return list;
+}
+
+void RemoveWorkFiles() {
+  if (FileExists(kItemFile)) DeleteFile("News.dat");
+  if (FileExists(kSettingsFile)) DeleteFile(kSettingsFile);
+}
+
+}  // namespace heraldn

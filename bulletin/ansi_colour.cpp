@@ -1,0 +1,1 @@
+#include "bulletin/ansi_colour.h"

@@ -1,0 +1,1 @@
+#include "bulletin/header_box.h"

@@ -1,0 +1,33 @@
+// Reads heraldn.cfg into the settings record: every line (but a comment with ";" in
+// column 1) is searched for every key, the last line with a key gives its value.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "config/settings_record.h"
+
+namespace heraldn {
+
+// Deletes an old heraldn.dat, reads heraldn.cfg (missing: error 53), writes the
+// settings as record 1 of heraldn.dat. Prints nothing.
+void LoadConfiguration();
+
+// The raw value of every key, in the order of the key table; empty until a line
+// holding the key is scanned.
+struct ConfigurationValues {
+  Text sysop, bbsName, pathToFile, ansExt, asciiExt, textExt, useClear, pauseCode,
+      background, boxType, custBox1, custBox2, custBox3, boxColor, headerColor,
+      mainTextColor, runAtMidnight, separator;
+};
+
+// Takes every key found in one line of heraldn.cfg into the values.
+void ScanConfigurationLine(ConfigurationValues& values, std::string_view line);
+// The record the values give, each converted as its key says.
+SettingsRecord ConvertConfiguration(const ConfigurationValues& values);
+
+// "0".."15" to the colour codes 30..37 and 130..137; 0 for any other text. The
+// comparison is exact: "07" and " 7" name no colour.
+std::int16_t ColorNumberToCode(std::string_view colourNumber);
+
+}  // namespace heraldn

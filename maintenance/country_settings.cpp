@@ -1,0 +1,1 @@
+#include "maintenance/country_settings.h"

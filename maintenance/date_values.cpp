@@ -1,0 +1,1 @@
+#include "maintenance/date_values.h"

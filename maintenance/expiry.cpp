@@ -1,0 +1,7 @@
+#include "maintenance/expiry.h"
+
+namespace heraldn {
+
+void ExpireOldNews() {}
+
+}  // namespace heraldn

@@ -1,0 +1,95 @@
+#include "support/file_names.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "support/run_error.h"
+
+namespace heraldn {
+
+namespace {
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool EntryExists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// The spelling of component in directory: the exact name when it exists, else the
+// first case variant in byte order, else nothing.
+bool FindComponent(const std::string& directory, const std::string& component,
+                   std::string& found) {
+  std::string prefix = directory.empty() ? "" : (directory == "/" ? "/" : directory + "/");
+  if (EntryExists(prefix + component)) {
+    found = component;
+    return true;
+  }
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return false;
+  bool any = false;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (!SameNameIgnoringCase(name, component)) continue;
+    if (!any || name < found) found = name;
+    any = true;
+  }
+  closedir(dir);
+  return any;
+}
+
+}  // namespace
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+ResolvedName ResolveName(std::string_view name) {
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
+  if (name.empty()) ErrorStop(kBadFileName);
+  for (char c : name) {
+    if (c == '*' || c == '?' || c == '\0') ErrorStop(kBadFileName);
+  }
+  bool driveLetter = name.size() >= 2 && name[1] == ':' &&
+                     ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  if (driveLetter) ErrorStop(kDeviceUnavailable);
+
+  std::vector<std::string> components;
+  std::string current;
+  for (char c : name) {
+    if (c == '/' || c == '\\') {
+      components.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  components.push_back(current);
+
+  ResolvedName resolved;
+  bool absolute = name[0] == '/' || name[0] == '\\';
+  std::string path;
+  if (absolute) path.push_back('/');
+  for (std::size_t i = absolute ? 1 : 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
+    bool last = i + 1 == components.size();
+    std::string spelling = component;
+    bool special = component.empty() || component == "." || component == "..";
+    if (!special && resolved.directoryFound) {
+      if (!FindComponent(path, component, spelling) && !last) resolved.directoryFound = false;
+    }
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += spelling;
+  }
+  resolved.path = path.empty() ? std::string(1, '.') : path;
+  return resolved;
+}
+
+}  // namespace heraldn

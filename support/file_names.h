@@ -1,0 +1,23 @@
+// The file-name rule: the run's DOS-style names mapped onto this file system. Each
+// component is matched without regard to letter case (an exact match wins, among
+// case variants the first in byte order), a backslash separates directories as "/"
+// does, trailing blanks and NULs are ignored; "*" or "?" give error 64, a drive
+// letter ("C:") error 68, since no drive exists here.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace heraldn {
+
+struct ResolvedName {
+  std::string path;            // the name as this file system spells it
+  bool directoryFound = true;  // every directory named on the way exists
+};
+
+ResolvedName ResolveName(std::string_view name);
+
+// True when the two names are the same letters but for case (ASCII letters only).
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace heraldn

@@ -1,0 +1,30 @@
+#include "support/fixed_field.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace heraldn {
+
+void StoreField(char* field, int width, std::string_view text) {
+  std::size_t size = static_cast<std::size_t>(width);
+  std::size_t copied = std::min(text.size(), size);
+  std::memcpy(field, text.data(), copied);
+  std::memset(field + copied, kBlank, size - copied);
+}
+
+Text FieldText(const char* field, int width) {
+  return Text(field, static_cast<std::size_t>(width));
+}
+
+void EncodeInt16(unsigned char* bytes, std::int16_t value) {
+  auto pattern = static_cast<std::uint16_t>(value);
+  bytes[0] = static_cast<unsigned char>(pattern & 0xFFu);
+  bytes[1] = static_cast<unsigned char>(pattern >> 8);
+}
+
+std::int16_t DecodeInt16(const unsigned char* bytes) {
+  auto pattern = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+  return static_cast<std::int16_t>(pattern);
+}
+
+}  // namespace heraldn

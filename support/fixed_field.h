@@ -1,0 +1,42 @@
+// Fixed-width fields inside records: text fields of W bytes filled with blanks, and
+// 16-bit signed integers stored little-endian. Both are plain byte arrays, so a
+// record made of them has no padding and its size is the sum of its fields.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/text.h"
+
+namespace heraldn {
+
+// The fixed-field rule: the first min(length, width) bytes, then blanks to the width.
+void StoreField(char* field, int width, std::string_view text);
+// All width bytes of the field, filling blanks included.
+Text FieldText(const char* field, int width);
+
+// Little-endian encoding of the record integers: the only place it is done.
+void EncodeInt16(unsigned char* bytes, std::int16_t value);
+std::int16_t DecodeInt16(const unsigned char* bytes);
+
+template <int W>
+struct FixedField {
+  static_assert(W >= 1 && W <= kMaxTextLength);
+  static constexpr int kWidth = W;
+  char bytes[W];
+
+  void Store(std::string_view text) { StoreField(bytes, W, text); }
+  Text GetText() const { return FieldText(bytes, W); }
+};
+
+struct Int16Field {
+  unsigned char bytes[2];
+
+  void Set(std::int16_t value) { EncodeInt16(bytes, value); }
+  std::int16_t Get() const { return DecodeInt16(bytes); }
+};
+
+static_assert(sizeof(FixedField<3>) == 3 && alignof(FixedField<3>) == 1);
+static_assert(sizeof(Int16Field) == 2 && alignof(Int16Field) == 1);
+
+}  // namespace heraldn

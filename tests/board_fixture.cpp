@@ -1,0 +1,102 @@
+#include "tests/board_fixture.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/console.h"
+#include "support/files.h"
+
+namespace heraldn::testing {
+
+void BoardFixture::SetUp() {
+  char pattern[] = "/tmp/heraldn-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  board_ = pattern;
+  char* cwd = getcwd(nullptr, 0);
+  previousDirectory_ = cwd;
+  std::free(cwd);
+}
+
+void BoardFixture::TearDown() {
+  CloseAllFilesAfterError();
+  if (chdir(previousDirectory_.c_str()) != 0) ADD_FAILURE() << "cannot leave the board";
+  std::error_code ignored;
+  std::filesystem::remove_all(board_, ignored);
+}
+
+std::string BoardFixture::PathOf(const std::string& name) const { return board_ + "/" + name; }
+
+void BoardFixture::WriteFile(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
+  out << bytes;
+  ASSERT_TRUE(out.good()) << name;
+}
+
+std::string BoardFixture::ReadFile(const std::string& name) const {
+  std::ifstream in(PathOf(name), std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool BoardFixture::Exists(const std::string& name) const {
+  struct stat info;
+  return lstat(PathOf(name).c_str(), &info) == 0;
+}
+
+std::vector<std::string> BoardFixture::ListFiles() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(board_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void BoardFixture::EnterBoard() {
+  ASSERT_EQ(chdir(board_.c_str()), 0);
+  StartConsoleForTest([](std::string_view) {}, false);
+}
+
+BoardFixture::RunResult BoardFixture::RunHeraldn(const std::vector<std::string>& environment) const {
+  RunResult result;
+  std::string outputPath = board_ + ".out";
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(board_.c_str()) != 0) _exit(127);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) _exit(127);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+    execl(HERALDN_BINARY, "heraldn", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ifstream in(outputPath, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  result.output = content.str();
+  unlink(outputPath.c_str());
+  return result;
+}
+
+std::string CrLfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+}  // namespace heraldn::testing

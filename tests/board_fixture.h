@@ -1,0 +1,45 @@
+// A temporary board directory for tests that touch the disk, and running the built
+// heraldn in it with its output redirected to a file.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace heraldn::testing {
+
+class BoardFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Paths inside the board directory.
+  std::string PathOf(const std::string& name) const;
+  void WriteFile(const std::string& name, const std::string& bytes) const;
+  std::string ReadFile(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  // The names in the board directory, sorted.
+  std::vector<std::string> ListFiles() const;
+
+  // The in-process stages run with the board as the current directory.
+  void EnterBoard();
+
+  struct RunResult {
+    int exitStatus = -1;
+    std::string output;
+  };
+  // Runs the built heraldn in the board directory, standard output to a file,
+  // standard input from /dev/null; extra environment as NAME=VALUE entries.
+  RunResult RunHeraldn(const std::vector<std::string>& environment = {}) const;
+
+  std::string board_;
+
+ private:
+  std::string previousDirectory_;
+};
+
+// Joins lines, each followed by CR LF.
+std::string CrLfLines(const std::vector<std::string>& lines);
+
+}  // namespace heraldn::testing
