@@ -23,6 +23,7 @@ constexpr std::int16_t kYes = -1;
 constexpr int kPauseBeforeKeyMilliseconds = 500;
 
 void RunStages() {
+  RecoverInterruptedExpiry();
   LoadConfiguration();
   ImportNewsSource();
   CloseAllFiles();

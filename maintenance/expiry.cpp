@@ -3,5 +3,6 @@
 namespace heraldn {
 
 void ExpireOldNews() {}
+void RecoverInterruptedExpiry() {}
 
 }  // namespace heraldn

@@ -6,4 +6,8 @@ namespace heraldn {
 
 void ExpireOldNews();
 
+// Run first in every run: finishes or undoes a rewrite that an earlier run left
+// unfinished, so that every item is in exactly one of news.txt and News.old.
+void RecoverInterruptedExpiry();
+
 }  // namespace heraldn

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "support/run_error.h"
@@ -41,7 +43,32 @@ bool FindComponent(const std::string& directory, const std::string& component,
   return any;
 }
 
+// The directory of a resolved path made absolute, and its last component.
+void SplitCanonical(const std::string& path, std::string& directory, std::string& last) {
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  last = slash == std::string::npos ? path : path.substr(slash + 1);
+  char canonical[PATH_MAX];
+  directory = realpath(dir.c_str(), canonical) != nullptr ? std::string(canonical) : dir;
+}
+
 }  // namespace
+
+bool NamesReachSameFile(std::string_view a, std::string_view b) {
+  ResolvedName first = ResolveName(a);
+  ResolvedName second = ResolveName(b);
+  struct stat firstInfo, secondInfo;
+  bool firstExists = stat(first.path.c_str(), &firstInfo) == 0;
+  bool secondExists = stat(second.path.c_str(), &secondInfo) == 0;
+  if (firstExists && secondExists) {
+    return firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino;
+  }
+  if (firstExists != secondExists) return false;
+  std::string firstDirectory, firstLast, secondDirectory, secondLast;
+  SplitCanonical(first.path, firstDirectory, firstLast);
+  SplitCanonical(second.path, secondDirectory, secondLast);
+  return firstDirectory == secondDirectory && SameNameIgnoringCase(firstLast, secondLast);
+}
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -17,6 +17,10 @@ struct ResolvedName {
 
 ResolvedName ResolveName(std::string_view name);
 
+// True when the two names reach one file, whether or not it exists yet: the same
+// file when both exist, else the same directory and the same name but for case.
+bool NamesReachSameFile(std::string_view a, std::string_view b);
+
 // True when the two names are the same letters but for case (ASCII letters only).
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
