@@ -1,8 +1,194 @@
 #include "bulletin/bulletin_writer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "bulletin/ansi_colour.h"
+#include "bulletin/header_box.h"
+#include "bulletin/markup.h"
+#include "config/board_files.h"
+#include "support/console.h"
+#include "support/file_names.h"
+#include "support/files.h"
+#include "support/run_error.h"
+
 namespace heraldn {
 
-void WriteAnsiBulletin() {}
-void WritePlainBulletin(std::int16_t) {}
+namespace {
+
+constexpr std::string_view kLineEnd = " \r\n";
+constexpr std::string_view kPausePrompt = "                     Press <ENTER> to continue ";
+constexpr std::string_view kTemporarySuffix = "~new";
+constexpr std::int16_t kPauseColour = 137;
+constexpr std::int16_t kYes = -1;
+constexpr int kBackgroundBase = 40;
+
+Text BulletinName(const SettingsRecord& settings, const FixedField<3>& extension) {
+  return Trim(settings.outputPath.GetText()) + "." + Trim(extension.GetText());
+}
+
+// The headline and the date line, trimmed, four blanks between them.
+Text HeaderText(const NewsItemRecord& item) {
+  return Trim(item.headline.GetText()) + "    " + Trim(item.dateLine.GetText());
+}
+
+// A bulletin written over one of these would destroy the news, the archive or the
+// run's own files, or later be taken for one of them.
+void RefuseBoardFileName(const Text& name) {
+  for (const char* boardFile : {kNewsSource, kArchive, kConfigurationFile, kSettingsFile,
+                                kItemFile}) {
+    if (NamesReachSameFile(name, boardFile)) ErrorStop(kBadFileName);
+  }
+}
+
+// The new bulletin while it is being written: a file beside the bulletin that
+// replaces it only once complete, and that is removed when the run stops first.
+class TemporaryBulletin {
+ public:
+  explicit TemporaryBulletin(const Text& bulletinName)
+      : bulletinName_(bulletinName),
+        temporaryName_(ResolveName(bulletinName).path + Text(kTemporarySuffix)) {
+    // A directory of that name could never be replaced: refused as opening it would be.
+    struct stat target;
+    if (stat(ResolveName(bulletinName).path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+      ErrorStop(kPathFileAccessError);
+    }
+    // A killed run may have left one behind, in any letter case.
+    while (FileExists(temporaryName_)) DeleteFile(temporaryName_);
+    std::int64_t position = AppendPosition(temporaryName_);
+    temporaryPath_ = ResolveName(temporaryName_).path;
+    number_ = AvailableFileNumber();
+    OpenByteFile(temporaryName_, number_);
+    SetPosition(number_, position);
+  }
+  TemporaryBulletin(const TemporaryBulletin&) = delete;
+  TemporaryBulletin& operator=(const TemporaryBulletin&) = delete;
+
+  ~TemporaryBulletin() {
+    // Unwinding from an error stop: the old bulletin, if any, stays as it was.
+    if (!replaced_ && !temporaryPath_.empty()) unlink(temporaryPath_.c_str());
+  }
+
+  void Write(std::string_view bytes) { WriteBytes(number_, bytes); }
+
+  // Makes the new bulletin durable and puts it in the old one's place, with the old
+  // one's permissions; the existing spelling of the name is kept by the rename.
+  void ReplaceBulletin() {
+    FlushFile(number_);
+    CloseFile(number_);
+    struct stat old;
+    if (stat(ResolveName(bulletinName_).path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        chmod(temporaryPath_.c_str(), old.st_mode & 07777) != 0) {
+      FileErrorStop(errno, FileAction::kWrite);
+    }
+    RenameFile(temporaryName_, bulletinName_);
+    replaced_ = true;
+    SyncDirectoryOf(bulletinName_);
+  }
+
+ private:
+  Text bulletinName_;
+  Text temporaryName_;
+  std::string temporaryPath_;
+  int number_ = 0;
+  bool replaced_ = false;
+};
+
+// The steps both writers share once the name is known: the old bulletin goes when
+// there is no news, else every item of news.dat up to the first itemNumber 0 is
+// written, and the console shows "Now creating NAME" and " DONE".
+template <typename FormatItem>
+void WriteBulletin(const SettingsRecord& settings, const Text& name, FormatItem formatItem) {
+  RefuseBoardFileName(name);
+  if (!FileExists(kNewsSource)) {
+    if (FileExists(name)) DeleteFile(name);
+    return;
+  }
+  WriteText("Now creating " + name);
+  {
+    TemporaryBulletin bulletin(name);
+    // One open of news.dat for the whole list reads the same records as opening it
+    // around each one.
+    int items = AvailableFileNumber();
+    OpenRecordFile(kItemFile, items, kNewsItemRecordLength);
+    NewsItemRecord item;
+    for (std::int32_t number = 1;; ++number) {
+      ReadRecord(items, number, &item);
+      if (item.itemNumber.Get() == 0) break;
+      bulletin.Write(formatItem(settings, item));
+    }
+    CloseFile(items);
+    bulletin.ReplaceBulletin();
+  }
+  CloseAllFiles();
+  SetForeground(kLightRed);
+  WriteLine(" DONE");
+  SetForeground(kBrightWhite);
+}
+
+}  // namespace
+
+Text FormatAnsiItem(const SettingsRecord& settings, const NewsItemRecord& item) {
+  Text bytes(1, kEscape);
+  // The background is written as given, without a range test: 16-bit arithmetic.
+  auto background = static_cast<std::int16_t>(settings.background.Get() + kBackgroundBase);
+  bytes += "[" + DecimalText(background) + "m";
+  if (settings.clearScreen.Get() == kYes) {
+    bytes += kEscape;
+    bytes += "[2J ";
+  }
+  bytes += kLineEnd;
+  bytes += BuildAnsiHeaderBox(settings.boxType.Get(), settings.boxColor.Get(),
+                              settings.headerColor.Get(), settings.customBoxRow1.GetText(),
+                              settings.customBoxRow2.GetText(), settings.customBoxRow3.GetText(),
+                              HeaderText(item));
+  bytes += kLineEnd;
+  std::int16_t mainTextColor = settings.mainTextColor.Get();
+  Text mainText = AnsiColorSequence(mainTextColor);
+  for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
+    bytes += mainText;
+    bytes += ConvertColourMarkup(TrimRight(item.bodyLines[slot].GetText()), mainTextColor);
+    bytes += kLineEnd;
+  }
+  bytes += kLineEnd;
+  bytes += AnsiColorSequence(kPauseColour);
+  bytes += kPausePrompt;
+  bytes += Trim(settings.pauseCode.GetText());
+  bytes += kLineEnd;
+  return bytes;
+}
+
+Text FormatPlainItem(const SettingsRecord& settings, const NewsItemRecord& item) {
+  Text bytes = BuildPlainHeaderBox(settings.boxType.Get(), settings.boxColor.Get(),
+                                   settings.headerColor.Get(), settings.customBoxRow1.GetText(),
+                                   settings.customBoxRow2.GetText(),
+                                   settings.customBoxRow3.GetText(), HeaderText(item));
+  bytes += kLineEnd;
+  for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
+    bytes += RemoveColourMarkup(TrimRight(item.bodyLines[slot].GetText()));
+    bytes += kLineEnd;
+  }
+  bytes += kLineEnd;
+  bytes += kPausePrompt;
+  bytes += Trim(settings.pauseCode.GetText());
+  bytes += kLineEnd;
+  return bytes;
+}
+
+void WriteAnsiBulletin() {
+  SettingsRecord settings = ReadSettings();
+  WriteBulletin(settings, BulletinName(settings, settings.ansiExtension), FormatAnsiItem);
+}
+
+void WritePlainBulletin(std::int16_t bulletinKind) {
+  SettingsRecord settings = ReadSettings();
+  const FixedField<3>& extension =
+      bulletinKind == 1 ? settings.asciiExtension : settings.textExtension;
+  if (Trim(extension.GetText()).empty()) return;
+  WriteBulletin(settings, BulletinName(settings, extension), FormatPlainItem);
+}
 
 }  // namespace heraldn

@@ -1,12 +1,31 @@
-// The bulletin writers: the ANSI bulletin and the two plain ones.
+// The bulletin writers: the ANSI bulletin and the two plain ones, each built from
+// the settings in heraldn.dat and the items in news.dat. Every item is a header box,
+// its body lines and a pause line; every line a writer ends itself ends in blank
+// CR LF.
+//
+// A bulletin is written beside its final name and renamed over it once complete, so
+// a caller never sees half of one; an error stop leaves the old bulletin as it was.
+// A bulletin name that reaches news.txt, News.old, heraldn.cfg, heraldn.dat or
+// news.dat stops the run with error 64 before anything is touched.
 #pragma once
 
 #include <cstdint>
 
+#include "config/settings_record.h"
+#include "news/news_item_record.h"
+#include "support/text.h"
+
 namespace heraldn {
 
+// Written even with an empty ANSI extension (the name then ends in "."). Without
+// news.txt the old bulletin is deleted and no new one is written.
 void WriteAnsiBulletin();
-// 1: the ASCII bulletin; any other kind: the text bulletin.
+// 1: the ASCII bulletin; any other kind: the text bulletin. An empty extension for
+// that kind: nothing at all happens.
 void WritePlainBulletin(std::int16_t bulletinKind);
+
+// The bytes of one item in each bulletin.
+Text FormatAnsiItem(const SettingsRecord& settings, const NewsItemRecord& item);
+Text FormatPlainItem(const SettingsRecord& settings, const NewsItemRecord& item);
 
 }  // namespace heraldn

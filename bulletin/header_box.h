@@ -1,1 +1,37 @@
+// The three-line header box that opens every item of a bulletin: a frame around the
+// header text, "Heraldane" at columns 59 to 67 of the top line and a rule to column
+// 70 on the middle line. Box types 1 to 5 are the built-in styles; any other type
+// draws the three custom rows.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "support/text.h"
+
+namespace heraldn {
+
+// The nine characters of a box style: row 1 (top-left corner, top edge, top-right
+// corner), row 2 (left edge, right edge where the rule starts, rule), row 3
+// (bottom-left corner, bottom edge, bottom-right corner).
+using BoxCharacters = std::array<char, 9>;
+
+inline constexpr int kMaxHeaderTextLength = 54;
+
+// The built-in style of box types 1 to 5; any other type takes the custom rows,
+// each as its first three characters, blank-filled when shorter.
+BoxCharacters ChooseBoxCharacters(std::int16_t boxType, std::string_view row1,
+                                  std::string_view row2, std::string_view row3);
+
+// The three box lines as one text, each ending in CR LF. A header text over 54
+// characters leaves no room before the name: error 5, and no box.
+Text BuildAnsiHeaderBox(std::int16_t boxType, std::int16_t boxColor, std::int16_t headerColor,
+                        std::string_view row1, std::string_view row2, std::string_view row3,
+                        std::string_view headerText);
+// The same box without colour; the colour codes play no part.
+Text BuildPlainHeaderBox(std::int16_t boxType, std::int16_t boxColor, std::int16_t headerColor,
+                         std::string_view row1, std::string_view row2, std::string_view row3,
+                         std::string_view headerText);
+
+}  // namespace heraldn

@@ -1,1 +1,20 @@
+// Colour markup in body lines: "{", two characters, "}". The ANSI bulletin turns each
+// markup into the colour sequence it names, the plain bulletins drop it. A markup
+// never starts inside another one; a "{" without a "}" three places on is text.
 #pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "support/text.h"
+
+namespace heraldn {
+
+// "{**}" gives the main text colour, any other pair the colour its two characters
+// name ("10".."15" are the only pairs that name one; the rest give code 0).
+Text ConvertColourMarkup(std::string_view line, std::int16_t mainTextColor);
+
+// Every markup removed, whatever its two characters; all else copied as it is.
+Text RemoveColourMarkup(std::string_view line);
+
+}  // namespace heraldn
