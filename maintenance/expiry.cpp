@@ -1,8 +1,281 @@
 #include "maintenance/expiry.h"
 
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "config/board_files.h"
+#include "config/settings_record.h"
+#include "maintenance/date_values.h"
+#include "news/news_item_record.h"
+#include "news/news_source.h"
+#include "support/console.h"
+#include "support/files.h"
+
 namespace heraldn {
 
-void ExpireOldNews() {}
-void RecoverInterruptedExpiry() {}
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kIntentHeading = "heraldn expiry intent";
+
+// One bit per item of news.txt, set when the item has expired. Every expiry line is
+// read as a date here, whole, before anything changes; the rewrite only follows
+// these bits, so no item is judged twice and no date can stop the run half done.
+std::vector<bool> SurveyExpiredItems(const Text& separator) {
+  std::vector<bool> expired;
+  int source = AvailableFileNumber();
+  OpenTextInput(kNewsSource, source);
+  NewsItemReader reader(source, separator);
+  Text line;
+  while (!reader.AtEnd()) {
+    NewsItemHeader header = reader.ReadHeader();
+    while (reader.ReadBodyLine(line)) {
+    }
+    expired.push_back(TodayDayNumber() > DateTextToDayNumber(header.expiryLine));
+  }
+  CloseFile(source);
+  return expired;
+}
+
+void WriteItemLine(int file, std::string_view text) {
+  Text bytes(text);
+  bytes += kLineEnd;
+  WriteBytes(file, bytes);
+}
+
+struct MoveResult {
+  std::int16_t moved = 0;
+  bool anyKept = false;
+};
+
+// One pass over news.txt: each item goes whole, in the written syntax, to News.old
+// from appendPosition on or to the news file under construction, and as a record
+// to news.dat. Both text files are durable when it returns.
+MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
+                     std::int64_t appendPosition) {
+  int source = AvailableFileNumber();
+  OpenTextInput(kNewsSource, source);
+  int items = AvailableFileNumber();
+  OpenRecordFile(kItemFile, items, kNewsItemRecordLength);
+  int archive = AvailableFileNumber();
+  OpenByteFile(kArchive, archive);
+  SetPosition(archive, appendPosition);
+  int kept = -1;
+
+  MoveResult result;
+  NewsItemReader reader(source, separator);
+  NewsItemRecord record;
+  record.Clear();
+  Text line;
+  std::int32_t itemCount = 0;
+  while (!reader.AtEnd()) {
+    // An item the survey did not see (news.txt grew meanwhile) has no verdict: it stays.
+    bool isExpired = static_cast<std::size_t>(itemCount) < expired.size() && expired[itemCount];
+    ++itemCount;
+    if (!isExpired && kept < 0) {
+      kept = AvailableFileNumber();
+      OpenByteFile(kRewrittenNewsFile, kept);
+    }
+    int target = isExpired ? archive : kept;
+    record.itemNumber.Set(static_cast<std::int16_t>(itemCount));
+    NewsItemHeader header = reader.ReadHeader();
+    record.dateLine.Store(header.dateLine);
+    record.expiryDate.Store(header.expiryLine);
+    record.headline.Store(header.headline);
+    WriteItemLine(target, Trim(header.dateLine));
+    WriteItemLine(target, Trim(header.expiryLine));
+    WriteItemLine(target, Trim(header.headline));
+    int stored = 0;
+    while (reader.ReadBodyLine(line)) {
+      if (stored < kBodySlots) record.bodyLines[stored++].Store(line);
+      WriteItemLine(target, TrimRight(line));
+    }
+    WriteItemLine(target, separator);
+    record.lineCount.Set(static_cast<std::int16_t>(stored));
+    WriteRecord(items, itemCount, &record);
+    record.Clear();
+    if (isExpired) result.moved = static_cast<std::int16_t>(result.moved + 1);
+  }
+  FlushFile(archive);
+  CloseFile(archive);
+  if (kept >= 0) {
+    FlushFile(kept);
+    CloseFile(kept);
+  }
+  CloseFile(items);
+  CloseFile(source);
+  result.anyKept = kept >= 0;
+  return result;
+}
+
+ExpiryIntent PrepareIntent() {
+  ExpiryIntent intent;
+  intent.archiveExisted = FileExists(kArchive);
+  if (intent.archiveExisted) {
+    intent.appendPosition = AppendPosition(kArchive);
+    intent.replacedBytes = ReadFileBytes(kArchive, intent.appendPosition);
+  }
+  FileIdentity news = IdentityOf(kNewsSource);
+  intent.newsDevice = news.device;
+  intent.newsInode = news.inode;
+  return intent;
+}
+
+void WriteIntent(const ExpiryIntent& intent) {
+  if (FileExists(kExpiryIntentFile)) DeleteFile(kExpiryIntentFile);
+  int file = AvailableFileNumber();
+  OpenByteFile(kExpiryIntentFile, file);
+  WriteBytes(file, EncodeExpiryIntent(intent));
+  FlushFile(file);
+  CloseFile(file);
+  SyncDirectoryOf(kExpiryIntentFile);
+}
+
+// News.old back to what it held before the append: the replaced bytes go back
+// first, over bytes the file already holds, so that even a full disk lets the undo
+// through; then the file is cut to its former length.
+void RestoreArchive(const ExpiryIntent& intent) {
+  if (!FileExists(kArchive)) return;
+  if (!intent.archiveExisted) {
+    DeleteFile(kArchive);
+    return;
+  }
+  if (!intent.replacedBytes.empty()) {
+    int file = AvailableFileNumber();
+    OpenByteFile(kArchive, file);
+    SetPosition(file, intent.appendPosition);
+    WriteBytes(file, intent.replacedBytes);
+    FlushFile(file);
+    CloseFile(file);
+  }
+  CutFile(kArchive, intent.appendPosition - 1 +
+                        static_cast<std::int64_t>(intent.replacedBytes.size()));
+}
+
+// Ends what an intent began. While news.txt is still the file the rewrite read, the
+// rewrite never took effect and News.old is undone; otherwise the new files stand.
+// The intent goes last, so a kill in here only means doing this again.
+void SettleRewrite(const ExpiryIntent& intent) {
+  FileIdentity news = IdentityOf(kNewsSource);
+  bool replaced = !news.exists || news.device != intent.newsDevice ||
+                  news.inode != intent.newsInode;
+  if (!replaced) RestoreArchive(intent);
+  if (FileExists(kRewrittenNewsFile)) DeleteFile(kRewrittenNewsFile);
+  SyncDirectoryOf(kExpiryIntentFile);
+  DeleteFile(kExpiryIntentFile);
+  SyncDirectoryOf(kExpiryIntentFile);
+}
+
+std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired) {
+  if (FileExists(kItemFile)) DeleteFile(kItemFile);
+  if (FileExists(kRewrittenNewsFile)) DeleteFile(kRewrittenNewsFile);
+  ExpiryIntent intent = PrepareIntent();
+  try {
+    WriteIntent(intent);
+    MoveResult result = MoveItems(separator, expired, intent.appendPosition);
+    SyncDirectoryOf(kArchive);
+    if (result.anyKept) {
+      RenameFile(kRewrittenNewsFile, kNewsSource);
+    } else {
+      DeleteFile(kNewsSource);
+    }
+    SyncDirectoryOf(kNewsSource);
+    DeleteFile(kExpiryIntentFile);
+    SyncDirectoryOf(kExpiryIntentFile);
+    return result.moved;
+  } catch (...) {
+    // Out with what is pending now, not after the undo.
+    CloseAllFilesAfterError();
+    try {
+      SettleRewrite(intent);
+    } catch (...) {
+      // the intent stays behind, and the next run settles it
+    }
+    throw;
+  }
+}
+
+// Reads "label number CR LF" at pos; false when the bytes there are anything else.
+template <typename Number>
+bool ReadField(std::string_view bytes, std::size_t& pos, std::string_view label, Number& value) {
+  std::string_view rest = bytes.substr(pos);
+  if (rest.substr(0, label.size()) != label || rest.substr(label.size(), 1) != " ") return false;
+  const char* begin = rest.data() + label.size() + 1;
+  const char* end = rest.data() + rest.size();
+  auto [next, error] = std::from_chars(begin, end, value);
+  if (error != std::errc() || std::string_view(next, end - next).substr(0, 2) != kLineEnd) {
+    return false;
+  }
+  pos = static_cast<std::size_t>(next - bytes.data()) + kLineEnd.size();
+  return true;
+}
+
+}  // namespace
+
+Text EncodeExpiryIntent(const ExpiryIntent& intent) {
+  Text bytes(kIntentHeading);
+  bytes += kLineEnd;
+  bytes += "position " + std::to_string(intent.appendPosition) + "\r\n";
+  bytes += "archive " + std::to_string(intent.archiveExisted ? 1 : 0) + "\r\n";
+  bytes += "device " + std::to_string(intent.newsDevice) + "\r\n";
+  bytes += "inode " + std::to_string(intent.newsInode) + "\r\n";
+  bytes += "bytes " + std::to_string(intent.replacedBytes.size()) + "\r\n";
+  bytes += intent.replacedBytes;
+  bytes += "\r\nend\r\n";
+  return bytes;
+}
+
+std::optional<ExpiryIntent> DecodeExpiryIntent(const Text& bytes) {
+  std::string_view view(bytes);
+  std::string_view heading = view.substr(0, kIntentHeading.size() + kLineEnd.size());
+  if (heading != Text(kIntentHeading) + Text(kLineEnd)) return std::nullopt;
+  std::size_t pos = heading.size();
+  ExpiryIntent intent;
+  int archiveExisted = 0;
+  std::size_t length = 0;
+  if (!ReadField(view, pos, "position", intent.appendPosition) ||
+      !ReadField(view, pos, "archive", archiveExisted) ||
+      !ReadField(view, pos, "device", intent.newsDevice) ||
+      !ReadField(view, pos, "inode", intent.newsInode) ||
+      !ReadField(view, pos, "bytes", length) || length > view.size() - pos ||
+      intent.appendPosition < 1) {
+    return std::nullopt;
+  }
+  intent.archiveExisted = archiveExisted == 1;
+  intent.replacedBytes = Text(view.substr(pos, length));
+  // Only the whole file, to its last byte, is an intent.
+  if (EncodeExpiryIntent(intent) != bytes) return std::nullopt;
+  return intent;
+}
+
+void ExpireOldNews() {
+  SettingsRecord settings = ReadSettings();
+  Text separator = SeparatorText(settings);
+  if (!FileExists(kNewsSource)) return;
+  std::vector<bool> expired = SurveyExpiredItems(separator);
+  std::int16_t moved = 0;
+  if (std::find(expired.begin(), expired.end(), true) != expired.end()) {
+    moved = RewriteNews(separator, expired);
+  }
+  SetForeground(kLightRed);
+  WriteText("DONE ");
+  SetForeground(kLightCyan);
+  WriteLine(NumberText(moved) + " News items deleted");
+  SetForeground(kBrightWhite);
+}
+
+void RecoverInterruptedExpiry() {
+  if (!FileExists(kExpiryIntentFile)) return;
+  std::optional<ExpiryIntent> intent = DecodeExpiryIntent(ReadFileBytes(kExpiryIntentFile, 1));
+  if (intent) {
+    SettleRewrite(*intent);
+    return;
+  }
+  // Cut short while it was being written, so the append had not begun.
+  if (FileExists(kRewrittenNewsFile)) DeleteFile(kRewrittenNewsFile);
+  DeleteFile(kExpiryIntentFile);
+  SyncDirectoryOf(kExpiryIntentFile);
+}
 
 }  // namespace heraldn

@@ -1,13 +1,47 @@
 // The expiry maintenance: items whose expiry date has passed move from news.txt to
-// the end of News.old.
+// the end of News.old, in their order; the others stay in news.txt.
+//
+// The rewrite never loses an item. Before News.old grows, an intent file records
+// where the append begins, the bytes of News.old from there on and which file
+// news.txt is; the new news.txt is built under a temporary name and renamed into
+// place only after News.old is durable. Until the rename (or the delete when no item
+// remains) the intent lets the rewrite be undone: News.old is cut back to what it
+// held, so each item ends up in exactly one of the two files.
 #pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "support/text.h"
 
 namespace heraldn {
 
+// The intent file and the news file under construction. Bulletins take extensions
+// of three characters, so neither name can meet one, nor any file of the sysop's.
+inline constexpr const char* kExpiryIntentFile = "heraldn-expiry.intent";
+inline constexpr const char* kRewrittenNewsFile = "heraldn-expiry.news";
+
+// Moves the expired items, writes news.dat with every item of the former news.txt,
+// and prints the completion text; news.txt missing: nothing at all. Every expiry line
+// is read as a date before any file changes (no date: error 5). A failure during the
+// rewrite undoes it before the run stops.
 void ExpireOldNews();
 
-// Run first in every run: finishes or undoes a rewrite that an earlier run left
-// unfinished, so that every item is in exactly one of news.txt and News.old.
+// Run first in every run, silently: finishes or undoes a rewrite that an earlier run
+// left unfinished, so that every item is in exactly one of news.txt and News.old.
 void RecoverInterruptedExpiry();
+
+// What the intent file holds.
+struct ExpiryIntent {
+  std::int64_t appendPosition = 1;  // where the new items of News.old begin
+  bool archiveExisted = false;      // News.old was there before the rewrite
+  Text replacedBytes;               // News.old from appendPosition to its end
+  std::uint64_t newsDevice = 0;     // the news.txt that the rewrite replaces
+  std::uint64_t newsInode = 0;
+};
+
+Text EncodeExpiryIntent(const ExpiryIntent& intent);
+// Nothing for a file that is not a whole intent (one cut short by a kill).
+std::optional<ExpiryIntent> DecodeExpiryIntent(const Text& bytes);
 
 }  // namespace heraldn

@@ -434,4 +434,67 @@ void SyncDirectoryOf(std::string_view name) {
   close(fd);
 }
 
+Text ReadFileBytes(std::string_view name, std::int64_t position) {
+  if (position < 1) ErrorStop(kBadRecordNumber);
+  ResolvedName resolved = ResolveName(name);
+  int fd = open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    if (error == ENOENT) ErrorStop(kFileNotFound);
+    FileErrorStop(error, FileAction::kOpen);
+  }
+  RefuseIfDirectory(fd);
+  Text bytes;
+  char chunk[4096];
+  off_t offset = static_cast<off_t>(position - 1);
+  for (;;) {
+    ssize_t got = pread(fd, chunk, sizeof chunk, offset);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      close(fd);
+      FileErrorStop(error, FileAction::kRead);
+    }
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+    offset += got;
+  }
+  close(fd);
+  return bytes;
+}
+
+void CutFile(std::string_view name, std::int64_t length) {
+  ResolvedName resolved = ResolveName(name);
+  RefuseIfOpen(resolved.path);
+  int fd = open(resolved.path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    if (error == ENOENT) ErrorStop(kFileNotFound);
+    FileErrorStop(error, FileAction::kWrite);
+  }
+  RefuseIfDirectory(fd);
+  struct stat info;
+  int error = 0;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (info.st_size > length && ftruncate(fd, static_cast<off_t>(length)) != 0) {
+    error = errno;
+  } else if (fsync(fd) != 0 && errno != EINVAL) {
+    error = errno;
+  }
+  if (close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error != 0) FileErrorStop(error, FileAction::kWrite);
+}
+
+FileIdentity IdentityOf(std::string_view name) {
+  ResolvedName resolved = ResolveName(name);
+  FileIdentity identity;
+  struct stat info;
+  if (stat(resolved.path.c_str(), &info) != 0) return identity;
+  identity.exists = true;
+  identity.device = static_cast<std::uint64_t>(info.st_dev);
+  identity.inode = static_cast<std::uint64_t>(info.st_ino);
+  return identity;
+}
+
 }  // namespace heraldn

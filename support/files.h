@@ -64,4 +64,18 @@ int ErrorFromErrno(int error, FileAction action);
 [[noreturn]] void FileErrorStop(int error, FileAction action,
                                 const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
+// The bytes of a file from position (from 1) to its end; none from beyond the end.
+// A missing file: error 53.
+Text ReadFileBytes(std::string_view name, std::int64_t position);
+// Cuts a file back to length bytes (a shorter file stays as it is) and makes that
+// durable; only undoing an unfinished append does this.
+void CutFile(std::string_view name, std::int64_t length);
+// Which file a name reaches now: its device and inode, or exists false.
+struct FileIdentity {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+FileIdentity IdentityOf(std::string_view name);
+
 }  // namespace heraldn
