@@ -1,1 +1,216 @@
+#include "news/news_source.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "news/news_item_record.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/run_error.h"
+#include "tests/board_fixture.h"
+
+namespace heraldn {
+namespace {
+
+using testing::BoardFixture;
+using testing::CrLfLines;
+
+std::string Repeat(int count, char c) { return std::string(static_cast<std::size_t>(count), c); }
+
+// A record's texts with their filling blanks removed, for comparing.
+struct Stored {
+  int itemNumber;
+  std::string dateLine, expiryDate, headline;
+  std::vector<std::string> body;  // slots 1 to lineCount
+
+  bool operator==(const Stored&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Stored& s) {
+  out << s.itemNumber << " [" << s.dateLine << "|" << s.expiryDate << "|" << s.headline << "]";
+  for (const std::string& line : s.body) out << " <" << line << ">";
+  return out;
+}
+
+class NewsSourceTest : public BoardFixture {
+ protected:
+  void SetUp() override {
+    BoardFixture::SetUp();
+    EnterBoard();
+    StartConsoleForTest([this](std::string_view bytes) { console_.append(bytes); }, false);
+  }
+
+  // The error number the import stops with, 0 when it ends normally.
+  int Import(const std::string& newsText, const std::string& separator = "***") {
+    WriteFile("news.txt", newsText);
+    return ImportExisting(separator);
+  }
+
+  int ImportExisting(const std::string& separator) {
+    int error = 0;
+    try {
+      ReadNewsSource(separator);
+    } catch (const RunError& stop) {
+      error = stop.number();
+    }
+    CloseAllFilesAfterError();
+    FlushConsole();
+    return error;
+  }
+
+  std::vector<Stored> Records() const {
+    std::string bytes = ReadFile("news.dat");
+    EXPECT_EQ(0u, bytes.size() % kNewsItemRecordLength);
+    std::vector<Stored> records;
+    for (std::size_t at = 0; at + kNewsItemRecordLength <= bytes.size(); at += kNewsItemRecordLength) {
+      NewsItemRecord record;
+      std::memcpy(&record, bytes.data() + at, kNewsItemRecordLength);
+      Stored stored{record.itemNumber.Get(), TrimRight(record.dateLine.GetText()),
+                    TrimRight(record.expiryDate.GetText()), TrimRight(record.headline.GetText()), {}};
+      for (int k = 0; k < record.lineCount.Get() && k < kBodySlots; ++k) {
+        stored.body.push_back(TrimRight(record.bodyLines[k].GetText()));
+      }
+      EXPECT_LE(record.lineCount.Get(), kBodySlots);
+      records.push_back(stored);
+    }
+    return records;
+  }
+
+  std::string console_;
+};
+
+TEST(SeparatorLineTest, TrimmedLineMustEqualTheSeparatorText) {
+  struct Case {
+    std::string separator, line;
+    bool separates;
+  } cases[] = {
+      {"***", "***", true},      {"***", "  ***   ", true}, {"***", "****", false},
+      {"***", "*** more", false}, {"***", "***\t", false},  {"***", "", false},
+      {"END", "END", true},      {"END", "end", false},    {"", "", true},
+      {"", "     ", true},       {"", "\t", false},        {"", "x", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.separates, IsSeparatorLine(c.line, c.separator)) << c.separator << "|" << c.line;
+  }
+}
+
+TEST_F(NewsSourceTest, ItemsBecomeRecordsInFileOrder) {
+  ASSERT_EQ(0, Import(CrLfLines({"Posted today", "31 Dec 2078", "Headline", "first", "",
+                                 "  third  ", "  ***  ",
+                                 // header lines are never separators
+                                 "***", "***", "***", "****", "*** x", "***",
+                                 "d", "e", "h", "***"})));
+  EXPECT_EQ((std::vector<Stored>{
+                {1, "Posted today", "31 Dec 2078", "Headline", {"first", "", "  third"}},
+                {2, "***", "***", "***", {"****", "*** x"}},
+                {3, "d", "e", "h", {}},
+            }),
+            Records());
+}
+
+TEST_F(NewsSourceTest, LinesAreCutToTheirFieldsAndKeepTheirLayout) {
+  ASSERT_EQ(0, Import(CrLfLines({Repeat(25, 'd'), Repeat(21, 'e'), Repeat(85, 'h'),
+                                 Repeat(100, 'b'), "\tx", "***"})));
+  std::string bytes = ReadFile("news.dat");
+  ASSERT_EQ(static_cast<std::size_t>(kNewsItemRecordLength), bytes.size());
+  EXPECT_EQ(std::string("\x01\x00", 2), bytes.substr(0, 2));
+  EXPECT_EQ(Repeat(20, 'd'), bytes.substr(2, 20));
+  EXPECT_EQ(Repeat(20, 'e'), bytes.substr(22, 20));
+  EXPECT_EQ(Repeat(80, 'h'), bytes.substr(42, 80));
+  EXPECT_EQ(Repeat(90, 'b'), bytes.substr(122, 90));
+  EXPECT_EQ("\tx" + Repeat(88, ' '), bytes.substr(212, 90));
+  EXPECT_EQ(Repeat(33 * 90, ' '), bytes.substr(302, 33 * 90));
+  EXPECT_EQ(std::string("\x02\x00", 2), bytes.substr(3272, 2));
+}
+
+TEST_F(NewsSourceTest, EmptySeparatorTextEndsAnItemAtAnEmptyOrBlankLine) {
+  ASSERT_EQ(0, Import(CrLfLines({"", "", "", "one", "   ", "d", "e", "h", "two", ""}), ""));
+  EXPECT_EQ((std::vector<Stored>{{1, "", "", "", {"one"}}, {2, "d", "e", "h", {"two"}}}), Records());
+}
+
+TEST_F(NewsSourceTest, AnItemKeepsItsFirst35BodyLines) {
+  std::vector<std::string> lines = {"d", "e", "Long"};
+  std::vector<std::string> kept;
+  for (int k = 1; k <= 40; ++k) {
+    lines.push_back("line " + std::to_string(k));
+    if (k <= kBodySlots) kept.push_back(lines.back());
+  }
+  for (const char* line : {"***", "d2", "e2", "Next", "after", "***"}) lines.push_back(line);
+  ASSERT_EQ(0, Import(CrLfLines(lines)));
+  EXPECT_EQ((std::vector<Stored>{{1, "d", "e", "Long", kept}, {2, "d2", "e2", "Next", {"after"}}}),
+            Records());
+}
+
+TEST_F(NewsSourceTest, EndOfFileInsideAnItemStopsTheRunAfterTheItemsBeforeIt) {
+  struct Case {
+    std::string news;
+    int error;
+    std::size_t itemsKept;
+  } cases[] = {
+      {CrLfLines({"d", "e", "h", "body", "***", "d2", "e2", "h2", "no separator"}),
+       kInputPastEndOfFile, 1},
+      // One empty line after the last item begins another.
+      {CrLfLines({"d", "e", "h", "***", ""}), kInputPastEndOfFile, 1},
+      {CrLfLines({"d", "e"}), kInputPastEndOfFile, 0},
+      // A Ctrl-Z between items ends the news like the end of the file.
+      {CrLfLines({"d", "e", "h", "***"}) + "\x1a" + CrLfLines({"never", "read", "h", "***"}), 0, 1},
+  };
+  for (const Case& c : cases) {
+    std::remove(PathOf("news.dat").c_str());
+    EXPECT_EQ(c.error, Import(c.news)) << c.news;
+    EXPECT_EQ(c.itemsKept, Records().size()) << c.news;
+  }
+}
+
+TEST_F(NewsSourceTest, ImportStartsFromAnEmptyItemFile) {
+  WriteFile("news.dat", Repeat(5 * kNewsItemRecordLength, '\x07'));
+  ASSERT_EQ(0, Import(CrLfLines({"d", "e", "h", "***"})));
+  EXPECT_EQ((std::vector<Stored>{{1, "d", "e", "h", {}}}), Records());
+
+  ASSERT_EQ(0, Import(""));
+  EXPECT_FALSE(Exists("news.dat"));
+  EXPECT_EQ("", console_);
+}
+
+TEST_F(NewsSourceTest, MissingNewsLeavesTheItemFileAndSaysSo) {
+  WriteFile("news.dat", "left alone");
+  EXPECT_EQ(0, ImportExisting("***"));
+  EXPECT_EQ("left alone", ReadFile("news.dat"));
+  EXPECT_EQ("There is not any news to post!\r\n", console_);
+}
+
+TEST_F(NewsSourceTest, AnyBytesEndNormallyOrInAnErrorStop) {
+  std::mt19937 random(20261222);
+  std::string binary;
+  for (int i = 0; i < 20000; ++i) binary += static_cast<char>(random() & 0xFF);
+  struct Case {
+    std::string news;
+    int error;
+  } cases[] = {
+      {CrLfLines({"d", "e", "h", Repeat(40000, 'x'), "***"}), kIllegalFunctionCall},
+      {CrLfLines({"d", "e", "h", "bo\x1a" "dy", "***"}), kInputPastEndOfFile},
+      {"d\ne\nh\n***\n", kInputPastEndOfFile},  // LF alone: one single line
+      {binary, -1},
+  };
+  for (const Case& c : cases) {
+    int error = Import(c.news);
+    if (c.error >= 0) {
+      EXPECT_EQ(c.error, error) << c.news.substr(0, 40);
+    } else {
+      EXPECT_TRUE(error == 0 || error == kInputPastEndOfFile || error == kIllegalFunctionCall)
+          << error;
+    }
+  }
+  // NUL bytes are dropped as the lines are read.
+  Import(CrLfLines({std::string("d\0a", 3), "e", "h", std::string("b\0ody", 5), "***"}));
+  EXPECT_EQ((std::vector<Stored>{{1, "da", "e", "h", {"body"}}}), Records());
+}
+
+}  // namespace
+}  // namespace heraldn
