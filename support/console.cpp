@@ -113,14 +113,11 @@ void WriteText(std::string_view text) {
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
     EmitShown(byte);
-    if (!console.terminal) {
-      // Redirected lines have no right edge; a tab counts up to the next multiple of 8.
-      int used = console.column - 1;
-      console.column = (byte == '\t' ? (used / kTabWidth + 1) * kTabWidth : used + 1) + 1;
-      continue;
-    }
-    ++console.column;
-    if (console.column > kScreenColumns) EmitLineEnd();  // the screen's right edge wraps
+    // A tab counts up to the next multiple of 8, as the terminal's tab stops do.
+    int used = console.column - 1;
+    console.column = (byte == '\t' ? (used / kTabWidth + 1) * kTabWidth : used + 1) + 1;
+    // The screen's right edge wraps; redirected lines have none.
+    if (console.terminal && console.column > kScreenColumns) EmitLineEnd();
   }
 }
 

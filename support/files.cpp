@@ -231,6 +231,11 @@ void DeleteFile(std::string_view name) {
   struct stat info;
   if (lstat(resolved.path.c_str(), &info) != 0) ErrorStop(kFileNotFound);
   if (S_ISDIR(info.st_mode)) ErrorStop(kPathFileAccessError);
+  // A file this user may not write is read-only, and a read-only file is not
+  // deleted, even where the directory would let it go.
+  if (faccessat(AT_FDCWD, resolved.path.c_str(), W_OK, AT_EACCESS) != 0 && RefusesWriting(errno)) {
+    FileErrorStop(errno, FileAction::kDelete);
+  }
   if (unlink(resolved.path.c_str()) != 0) FileErrorStop(errno, FileAction::kDelete);
 }
 
@@ -240,7 +245,8 @@ void OpenTextInput(std::string_view name, int number) {
   int fd = open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
-    if ((error == ENOENT || error == ENOTDIR) && !resolved.directoryFound) ErrorStop(kPathNotFound);
+    // ENOTDIR: a name on the path is a file, so that directory is missing too.
+    if ((error == ENOENT && !resolved.directoryFound) || error == ENOTDIR) ErrorStop(kPathNotFound);
     if (error == ENOENT) ErrorStop(kFileNotFound);
     FileErrorStop(error, FileAction::kOpen);
   }
