@@ -8,6 +8,7 @@ void NewsItemRecord::Clear() {
   expiryDate.Store("");
   headline.Store("");
   for (auto& slot : bodyLines) slot.Store("");
+  lineCount.Set(0);
 }
 
 int NewsItemRecord::StoredLineCount() const {

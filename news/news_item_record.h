@@ -18,7 +18,7 @@ struct NewsItemRecord {
   FixedField<90> bodyLines[kBodySlots];  //  122  slot k at 122 + 90 x (k - 1)
   Int16Field lineCount;                  // 3272  body lines stored, 0..35
 
-  // itemNumber 0, every text field blank.
+  // itemNumber 0, lineCount 0, every text field blank.
   void Clear();
   // lineCount limited to the 35 slots the record has; a negative count gives 0.
   int StoredLineCount() const;
