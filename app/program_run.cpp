@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <new>
+#include <stdexcept>
 
 #include "bulletin/bulletin_writer.h"
 #include "config/board_files.h"
@@ -74,6 +75,13 @@ int RunProgram() {
       RunStages();
     } catch (const std::bad_alloc&) {
       ErrorStop(kOutOfStringSpace);
+    } catch (const std::length_error&) {
+      ErrorStop(kOutOfStringSpace);
+    } catch (const RunError&) {
+      throw;
+    } catch (...) {
+      // A failure no error number names still ends in the report, never in abort.
+      ErrorStop(kUnnamedError);
     }
   } catch (const RunError& error) {
     ReportError(error);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <clocale>
 #include <cstring>
 
@@ -73,6 +74,8 @@ void StartConsole() {
   console.terminal = isatty(STDOUT_FILENO) == 1;
   console.utf8 = console.terminal && LocaleUsesUtf8();
   console.sink = WriteToStandardOutput;
+  // Output into a closed pipe must not kill the run: the status is only shown.
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 void StartConsoleForTest(std::function<void(std::string_view)> sink, bool terminal) {

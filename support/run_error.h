@@ -27,6 +27,9 @@ enum ErrorNumber : int {
   kDiskMediaError = 72,
   kPathFileAccessError = 75,
   kPathNotFound = 76,
+  // A failure of the program itself; it has no message, so the report says
+  // "Unprintable error".
+  kUnnamedError = 51,
 };
 
 // The message text the report shows for an error number; "Unprintable error" for

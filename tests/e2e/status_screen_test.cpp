@@ -1,1 +1,347 @@
-#include <gtest/gtest.h>
+// The status screen and the error report as the sysop meets them: the built heraldn
+// run in a board directory with its output redirected or on a pseudo-terminal, and
+// the files it leaves, compared byte for byte.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/program_run.h"
+#include "config/settings_record.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "tests/board_fixture.h"
+
+namespace heraldn::testing {
+namespace {
+
+using namespace std::string_literals;
+using Files = std::vector<std::string>;
+
+constexpr std::string_view kEsc = "\x1b";
+const std::string kClear = "\x1b[2J\x1b[H";
+const std::string kLightCyan = "\x1b[1;36m";
+const std::string kBrightWhite = "\x1b[1;37m";
+const std::string kReset = "\x1b[0m";
+
+const std::string kBoard = CrLfLines({
+    "SYSOP=Night Owl",
+    "BBSNAME=The Lighthouse BBS",
+    "PATHTOFILE=bulletin",
+    "ANSEXT=ANS",
+    "ASCIIEXT=ASC",
+    "TEXTEXT=TXT",
+    "RUNATMIDNIGHT=NO",
+    "SEPARATOR=***",
+});
+
+// The status screen of a run without news.txt, as redirected output.
+std::string StatusScreen(const std::string& running, bool maintenance, const std::string& creating) {
+  // With maintenance on, the empty line after it ends the "Running file maint  " line.
+  return CrLfLines({"Heraldane - News Generator", running, "",
+                    maintenance ? "Midnight file maintenance is ON" : "Midnight file maintenance is OFF",
+                    maintenance ? "Running file maint  " : "", creating, "", "Reading in News.txt", "",
+                    "There is not any news to post!"});
+}
+
+const std::regex kReport(
+    "\r\n([^\r\n]+) in module HERALDN  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
+
+// The message of an error report that is the whole output, or "" when it is not one.
+std::string ReportMessage(const std::string& output) {
+  std::smatch match;
+  return std::regex_match(output, match, kReport) ? match[1].str() : "";
+}
+
+class StatusScreenTest : public BoardFixture {};
+
+TEST_F(StatusScreenTest, MaintenanceOffAllBulletins) {
+  WriteFile("heraldn.cfg", kBoard);
+  RunResult run = RunHeraldn();
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(StatusScreen("Running on The Lighthouse BBS thanks to Night Owl", false,
+                         "Creating BULLETIN(.ANS)(.ASC)(.TXT)"),
+            run.output);
+  EXPECT_EQ(Files{"heraldn.cfg"}, ListFiles());
+  EXPECT_EQ(kBoard, ReadFile("heraldn.cfg"));
+}
+
+TEST_F(StatusScreenTest, StatusLineCases) {
+  struct ScreenCase {
+    std::vector<std::string> configuration;
+    std::string running;
+    bool maintenance;
+    std::string creating;
+  };
+  const ScreenCase cases[] = {
+      // Without news.txt the maintenance has nothing to do and adds nothing.
+      {{"SYSOP=Owl", "BBSNAME=Dock", "RUNATMIDNIGHT=YES", "PATHTOFILE=bbs\\news", "ANSEXT=ANS"},
+       "Running on Dock thanks to Owl", true, "Creating BBS\\NEWS(.ANS)"},
+      {{"RUNATMIDNIGHT=yes"}, "Running on  thanks to ", true, "Creating "},
+      {{"RUNATMIDNIGHT=Y"}, "Running on  thanks to ", false, "Creating "},
+      {{}, "Running on  thanks to ", false, "Creating "},
+      {{"PATHTOFILE=  news  "}, "Running on  thanks to ", false, "Creating NEWS"},
+      {{"PATHTOFILE=news", "ANSEXT=AN"}, "Running on  thanks to ", false, "Creating NEWS(.AN )"},
+      {{"PATHTOFILE=bull", "ASCIIEXT=A", "TEXTEXT=TXT"}, "Running on  thanks to ", false,
+       "Creating BULL(.A  )(.TXT)"},
+      {{"PATHTOFILE=news", "TEXTEXT=text"}, "Running on  thanks to ", false, "Creating NEWS(.TEX)"},
+      {{"SYSOP=  Night  Owl  ", "BBSNAME=Caf\x82 \xCD\xCD"}, "Running on Caf\x82 \xCD\xCD thanks to Night  Owl",
+       false, "Creating "},
+      // Rule 1 on a redirected line: no wrap at the right edge.
+      {{"SYSOP=" + std::string(45, 's'), "BBSNAME=" + std::string(45, 'b')},
+       "Running on " + std::string(45, 'b') + " thanks to " + std::string(45, 's'), false, "Creating "},
+      {{"PATHTOFILE=" + std::string(80, 'p'), "ANSEXT=ANS", "ASCIIEXT=ASC", "TEXTEXT=TXT"},
+       "Running on  thanks to ", false, "Creating " + std::string(80, 'P') + "(.ANS)(.ASC)(.TXT)"},
+  };
+  for (const ScreenCase& c : cases) {
+    WriteFile("heraldn.cfg", CrLfLines(c.configuration));
+    RunResult run = RunHeraldn();
+    EXPECT_EQ(0, run.exitStatus);
+    EXPECT_EQ(StatusScreen(c.running, c.maintenance, c.creating), run.output)
+        << ::testing::PrintToString(c.configuration);
+    EXPECT_EQ(Files{"heraldn.cfg"}, ListFiles());
+  }
+}
+
+TEST_F(StatusScreenTest, WorkFilesLeftByAnEarlierRunAreRemoved) {
+  WriteFile("heraldn.cfg", kBoard);
+  WriteFile("NEWS.DAT", std::string(3274, 'x'));
+  WriteFile("Heraldn.Dat", std::string(1000, 'x'));
+  RunResult run = RunHeraldn();
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(Files{"heraldn.cfg"}, ListFiles());
+}
+
+TEST_F(StatusScreenTest, MissingConfigurationStopsBeforeTheScreen) {
+  WriteFile("heraldn.dat", "left by a stopped run");
+  RunResult run = RunHeraldn();
+  EXPECT_EQ(255, run.exitStatus);
+  EXPECT_EQ("File not found", ReportMessage(run.output)) << ::testing::PrintToString(run.output);
+  EXPECT_EQ(Files{}, ListFiles());
+}
+
+TEST_F(StatusScreenTest, BadConfigurationsEndInTheReport) {
+  struct BadCase {
+    std::string configuration;
+    std::string message;
+  };
+  const BadCase cases[] = {
+      {"SYSOP=" + std::string(40000, 'x') + "\r\n", "Illegal function call"},
+      {"BGROUND=40000\r\n", "Overflow"},
+      {"BOXTYPE=1E10\r\n", "Overflow"},
+  };
+  for (const BadCase& c : cases) {
+    WriteFile("heraldn.cfg", c.configuration);
+    RunResult run = RunHeraldn();
+    EXPECT_EQ(255, run.exitStatus);
+    EXPECT_EQ(c.message, ReportMessage(run.output)) << ::testing::PrintToString(run.output);
+    // The stop came before heraldn.dat was written.
+    EXPECT_EQ((Files{"heraldn.cfg"}), ListFiles());
+  }
+}
+
+TEST_F(StatusScreenTest, AnOverflowOnAnOverriddenLineDoesNotStopTheRun) {
+  WriteFile("heraldn.cfg", CrLfLines({"BGROUND=99999", "BOXTYPE=1E9", "BGROUND=3", "BOXTYPE=2"}));
+  RunResult run = RunHeraldn();
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(StatusScreen("Running on  thanks to ", false, "Creating "), run.output);
+}
+
+TEST_F(StatusScreenTest, ADirectoryNamedHeraldnCfg) {
+  ASSERT_EQ(0, mkdir(PathOf("HERALDN.CFG").c_str(), 0755));
+  RunResult run = RunHeraldn();
+  EXPECT_EQ(255, run.exitStatus);
+  EXPECT_EQ("Path/File access error", ReportMessage(run.output))
+      << ::testing::PrintToString(run.output);
+}
+
+TEST_F(StatusScreenTest, BinaryAndHugeConfigurationsNeverCrash) {
+  std::mt19937 random(11);
+  std::vector<std::string> inputs;
+  for (int round = 0; round < 8; ++round) {
+    std::string bytes;
+    std::size_t size = 1 + random() % 20000;
+    for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>(random() % 256);
+    inputs.push_back(bytes);
+  }
+  std::string huge;
+  for (int line = 0; line < 100000; ++line) huge += "SYSOP=Owl " + std::to_string(line) + "\r\n";
+  inputs.push_back(huge);
+  inputs.push_back(std::string(3 << 20, '\0'));
+  inputs.push_back(std::string(70000, '\n'));
+  for (const std::string& bytes : inputs) {
+    WriteFile("heraldn.cfg", bytes);
+    RunResult run = RunHeraldn();
+    ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 255) << run.exitStatus;
+    if (run.exitStatus == 255) {
+      EXPECT_NE("", ReportMessage(run.output.substr(run.output.rfind("\r\n", run.output.size() - 3))))
+          << ::testing::PrintToString(run.output.substr(0, 300));
+    } else {
+      EXPECT_EQ(0u, run.output.find("Heraldane - News Generator\r\nRunning on "));
+    }
+  }
+}
+
+// The in-process status screen, for settings a heraldn.cfg cannot produce.
+class ImportStageTest : public BoardFixture {
+ protected:
+  void SetUp() override {
+    BoardFixture::SetUp();
+    EnterBoard();
+    StartConsoleForTest([this](std::string_view bytes) { output_.append(bytes); }, false);
+  }
+  void TearDown() override {
+    StartConsoleForTest([](std::string_view) {}, false);
+    BoardFixture::TearDown();
+  }
+  std::string output_;
+};
+
+TEST_F(ImportStageTest, StoredBlanksAreTrimmedOnTheScreenButKeptInExtensions) {
+  SettingsRecord settings;
+  std::memset(&settings, 0, sizeof settings);
+  settings.sysopName.Store("  Owl ");
+  settings.bbsName.Store(" Dock");
+  settings.outputPath.Store("  \\bbs\\news  ");
+  settings.ansiExtension.Store(" A");
+  settings.asciiExtension.Store("   ");
+  settings.textExtension.Store("T");
+  settings.midnightMaintenance.Set(1);  // only -1 switches the maintenance on
+  settings.separator.Store("***");
+  WriteSettings(settings);
+  ImportNewsSource();
+  FlushConsole();
+  EXPECT_EQ(StatusScreen("Running on Dock thanks to Owl", false, "Creating \\bbs\\news(. A )(.T  )"),
+            output_);
+  EXPECT_EQ(1, AvailableFileNumber());
+}
+
+TEST_F(ImportStageTest, RemoveWorkFilesDeletesBothWhateverTheirCase) {
+  WriteFile("News.DAT", "x");
+  WriteFile("HERALDN.dat", "x");
+  WriteFile("news.txt", "x");
+  RemoveWorkFiles();
+  EXPECT_EQ(Files{"news.txt"}, ListFiles());
+  RemoveWorkFiles();  // nothing left to delete: no error
+  EXPECT_EQ("", output_);
+}
+
+// A run of the built heraldn on a pseudo-terminal; keys are typed once the run
+// waits for one, until it ends.
+struct TerminalRun {
+  int exitStatus = -1;
+  std::string output;
+  bool echoWasOff = false;
+};
+
+TerminalRun RunOnTerminal(const std::string& board, const std::vector<std::string>& environment,
+                          bool stdinFromTerminal, const std::string& key) {
+  TerminalRun run;
+  termios settings{};
+  cfmakeraw(&settings);
+  settings.c_lflag |= ICANON | ECHO | ISIG;  // a cooked terminal without output translation
+  settings.c_cc[VMIN] = 1;
+  winsize size{25, 80, 0, 0};
+  int master = -1;
+  pid_t child = forkpty(&master, nullptr, &settings, &size);
+  if (child == 0) {
+    if (chdir(board.c_str()) != 0) _exit(127);
+    if (!stdinFromTerminal) {
+      int in = open("/dev/null", O_RDONLY);
+      dup2(in, STDIN_FILENO);
+    }
+    clearenv();
+    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+    execl(HERALDN_BINARY, "heraldn", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (child < 0) return run;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    pollfd ready{master, POLLIN, 0};
+    int got = poll(&ready, 1, 50);
+    if (got > 0) {
+      char buffer[4096];
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n <= 0) break;  // the terminal closed with the last process holding it
+      run.output.append(buffer, static_cast<std::size_t>(n));
+    } else if (!key.empty() && run.output.find("Press any key") != std::string::npos) {
+      // Typed only while the run has echo and line editing off: a key typed before
+      // would be echoed, or thrown away when the run empties the keyboard buffer.
+      termios now;
+      if (tcgetattr(master, &now) == 0 && !(now.c_lflag & (ECHO | ICANON))) {
+        run.echoWasOff = true;
+        if (write(master, key.data(), key.size()) < 0) break;
+      }
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      break;
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  close(master);
+  return run;
+}
+
+// The report's address masked, which names a place in the program.
+std::string MaskAddress(std::string output) {
+  return std::regex_replace(output, std::regex("at address [0-9A-F]{4}:[0-9A-F]{4}"),
+                            "at address XXXX:XXXX");
+}
+
+TEST_F(StatusScreenTest, OnATerminalTheScreenIsDrawnInColour) {
+  WriteFile("heraldn.cfg", CrLfLines({"SYSOP=Owl", "BBSNAME=Caf\x82 \xCD", "PATHTOFILE=news",
+                                      "ANSEXT=ANS", "RUNATMIDNIGHT=YES"}));
+  std::string body = kClear + kLightCyan + "\x1b[1;25HHeraldane - News Generator\r\n" + kBrightWhite +
+                     "\x1b[3;1HRunning on Caf%s %s thanks to Owl\r\n\r\n"
+                     "Midnight file maintenance is ON\r\nRunning file maint  \r\n"
+                     "Creating NEWS(.ANS)\r\n\r\nReading in News.txt\r\n\r\n"
+                     "There is not any news to post!\r\n" + kReset;
+  auto with = [&](const std::string& e, const std::string& line) {
+    std::string text = body;
+    text.replace(text.find("%s"), 2, e);
+    text.replace(text.find("%s"), 2, line);
+    return text;
+  };
+  TerminalRun utf8 = RunOnTerminal(board_, {"LC_ALL=C.UTF-8"}, true, "");
+  EXPECT_EQ(0, utf8.exitStatus);
+  EXPECT_EQ(with("é", "═"), utf8.output);
+  TerminalRun plain = RunOnTerminal(board_, {"LC_ALL=C", "LC_CTYPE=C.UTF-8"}, true, "");
+  EXPECT_EQ(with("\x82", "\xCD"), plain.output) << "LC_ALL decides the codeset of LC_CTYPE";
+  TerminalRun ctype = RunOnTerminal(board_, {"LANG=C", "LC_CTYPE=C.UTF-8"}, true, "");
+  EXPECT_EQ(with("é", "═"), ctype.output);
+  EXPECT_EQ(Files{"heraldn.cfg"}, ListFiles());
+}
+
+TEST_F(StatusScreenTest, OnATerminalTheReportWaitsForOneKeyWithoutEcho) {
+  TerminalRun run = RunOnTerminal(board_, {"LC_ALL=C"}, true, "k");
+  EXPECT_EQ(255, run.exitStatus);
+  EXPECT_TRUE(run.echoWasOff);
+  EXPECT_EQ("\r\nFile not found in module HERALDN  at address XXXX:XXXX\r\n"
+            "\r\nPress any key to return to system\r\n" + kReset,
+            MaskAddress(run.output));
+}
+
+TEST_F(StatusScreenTest, WithoutAKeyboardTheReportDoesNotWait) {
+  TerminalRun run = RunOnTerminal(board_, {"LC_ALL=C"}, false, "");
+  EXPECT_EQ(255, run.exitStatus);
+  EXPECT_EQ("\r\nFile not found in module HERALDN  at address XXXX:XXXX\r\n" + kReset,
+            MaskAddress(run.output));
+}
+
+}  // namespace
+}  // namespace heraldn::testing
