@@ -46,7 +46,8 @@ void WaitForKey() {
   bool raw = tcgetattr(STDIN_FILENO, &saved) == 0;
   if (raw) {
     termios keys = saved;
-    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    // Without ISIG, Ctrl-C is one more key and cannot leave the terminal silent.
+    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
     keys.c_cc[VMIN] = 1;
     keys.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &keys);

@@ -54,8 +54,10 @@ double DecimalNumber(std::string_view text) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) clean += text[i++];
   bool anyDigit = false;
   bool point = false;
-  for (;;) {
-    skip();
+  // Skipping starts inside the number: a CR before its first character is none of
+  // the blanks, tabs and LFs that may lead it.
+  for (bool inside = !clean.empty();; inside = true) {
+    if (inside) skip();
     if (i >= text.size()) break;
     char c = text[i];
     if (IsDigit(c)) {

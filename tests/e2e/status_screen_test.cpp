@@ -328,12 +328,15 @@ TEST_F(StatusScreenTest, OnATerminalTheScreenIsDrawnInColour) {
 }
 
 TEST_F(StatusScreenTest, OnATerminalTheReportWaitsForOneKeyWithoutEcho) {
-  TerminalRun run = RunOnTerminal(board_, {"LC_ALL=C"}, true, "k");
-  EXPECT_EQ(255, run.exitStatus);
-  EXPECT_TRUE(run.echoWasOff);
-  EXPECT_EQ("\r\nFile not found in module HERALDN  at address XXXX:XXXX\r\n"
-            "\r\nPress any key to return to system\r\n" + kReset,
-            MaskAddress(run.output));
+  // Ctrl-C is a key like any other here.
+  for (const char* key : {"k", "\x03"}) {
+    TerminalRun run = RunOnTerminal(board_, {"LC_ALL=C"}, true, key);
+    EXPECT_EQ(255, run.exitStatus) << ::testing::PrintToString(key);
+    EXPECT_TRUE(run.echoWasOff);
+    EXPECT_EQ("\r\nFile not found in module HERALDN  at address XXXX:XXXX\r\n"
+              "\r\nPress any key to return to system\r\n" + kReset,
+              MaskAddress(run.output));
+  }
 }
 
 TEST_F(StatusScreenTest, WithoutAKeyboardTheReportDoesNotWait) {

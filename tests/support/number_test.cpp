@@ -34,7 +34,8 @@ TEST(TextNumberTest, DecimalNumbers) {
       {"3.5", 3.5},      {"2.5", 2.5},     {"7 blue", 7},     {"blue", 0},
       {"1.2.3", 1.2},    {"\t\n 9", 9},    {"1\t2\r3\n4", 1234}, {"--5", 0},
       {"0012", 12},      {"-0", 0},        {"1e", 1},         {"12 e", 12},
-      {"7YES", 7},
+      {"7YES", 7},       {"\r5", 0},       {"\n\r5", 0},      {"+\r5", 5},
+      {"- \t\r\n5", -5},
   };
   for (const NumberCase& c : cases) EXPECT_EQ(c.expected, TextNumber(c.text)) << '"' << c.text << '"';
 }
