@@ -50,10 +50,20 @@ class TemporaryBulletin {
  public:
   explicit TemporaryBulletin(const Text& bulletinName)
       : bulletinName_(bulletinName),
-        temporaryName_(ResolveName(bulletinName).path + Text(kTemporarySuffix)) {
+        temporaryName_(ResolveName(bulletinName).path + Text(kTemporarySuffix)) {}
+  TemporaryBulletin(const TemporaryBulletin&) = delete;
+  TemporaryBulletin& operator=(const TemporaryBulletin&) = delete;
+
+  ~TemporaryBulletin() {
+    // Unwinding from an error stop: the old bulletin, if any, stays as it was.
+    if (!replaced_ && !temporaryPath_.empty()) unlink(temporaryPath_.c_str());
+  }
+
+  // Creates the temporary file, empty, for writing from its first byte.
+  void Open() {
     // A directory of that name could never be replaced: refused as opening it would be.
     struct stat target;
-    if (stat(ResolveName(bulletinName).path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+    if (stat(ResolveName(bulletinName_).path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
       ErrorStop(kPathFileAccessError);
     }
     // A killed run may have left one behind, in any letter case.
@@ -63,13 +73,6 @@ class TemporaryBulletin {
     number_ = AvailableFileNumber();
     OpenByteFile(temporaryName_, number_);
     SetPosition(number_, position);
-  }
-  TemporaryBulletin(const TemporaryBulletin&) = delete;
-  TemporaryBulletin& operator=(const TemporaryBulletin&) = delete;
-
-  ~TemporaryBulletin() {
-    // Unwinding from an error stop: the old bulletin, if any, stays as it was.
-    if (!replaced_ && !temporaryPath_.empty()) unlink(temporaryPath_.c_str());
   }
 
   void Write(std::string_view bytes) { WriteBytes(number_, bytes); }
@@ -110,6 +113,7 @@ void WriteBulletin(const SettingsRecord& settings, const Text& name, FormatItem 
   WriteText("Now creating " + name);
   {
     TemporaryBulletin bulletin(name);
+    bulletin.Open();
     // One open of news.dat for the whole list reads the same records as opening it
     // around each one.
     int items = AvailableFileNumber();

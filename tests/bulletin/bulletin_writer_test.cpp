@@ -373,5 +373,14 @@ TEST_F(BulletinWriterTest, MissingBulletinDirectoryStopsAfterTheNameIsShown) {
   EXPECT_EQ((std::vector<std::string>{"heraldn.dat", "news.dat", "news.txt"}), ListFiles());
 }
 
+TEST_F(BulletinWriterTest, DirectoryInTheBulletinsPlaceStopsTheRun) {
+  ASSERT_EQ(0, mkdir(PathOf("BULL.ANS").c_str(), 0755));
+  WriteItems({{"A", "", {}}});
+  EXPECT_EQ(kPathFileAccessError, ErrorOf(WriteAnsiBulletin));
+  EXPECT_EQ("Now creating BULL.ANS", console_);
+  EXPECT_EQ((std::vector<std::string>{"BULL.ANS", "heraldn.dat", "news.dat", "news.txt"}),
+            ListFiles());
+}
+
 }  // namespace
 }  // namespace heraldn
