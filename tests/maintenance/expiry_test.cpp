@@ -1,1 +1,248 @@
+// The expiry stage in process: the intent file, recovery from each state a broken
+// rewrite can leave, and what the stage leaves in news.dat and on the console.
+#include "maintenance/expiry.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/settings_record.h"
+#include "news/news_item_record.h"
+#include "support/console.h"
+#include "support/files.h"
+#include "support/run_error.h"
+#include "tests/board_fixture.h"
+
+namespace heraldn {
+namespace {
+
+using testing::CrLfLines;
+using Files = std::vector<std::string>;
+
+constexpr std::string_view kCtrlZ = "\x1a";
+
+ExpiryIntent SampleIntent() {
+  ExpiryIntent intent;
+  intent.appendPosition = 301;
+  intent.archiveExisted = true;
+  intent.replacedBytes = Text(kCtrlZ) + "tail\r\n" + std::string(1, '\0') + "end\r\n";
+  intent.newsDevice = 2049;
+  intent.newsInode = 1234567;
+  return intent;
+}
+
+void ExpectSameIntent(const ExpiryIntent& expected, const ExpiryIntent& actual) {
+  EXPECT_EQ(expected.appendPosition, actual.appendPosition);
+  EXPECT_EQ(expected.archiveExisted, actual.archiveExisted);
+  EXPECT_EQ(expected.replacedBytes, actual.replacedBytes);
+  EXPECT_EQ(expected.newsDevice, actual.newsDevice);
+  EXPECT_EQ(expected.newsInode, actual.newsInode);
+}
+
+TEST(ExpiryIntentTest, ReadsBackWhatWasWritten) {
+  for (ExpiryIntent intent : {SampleIntent(), ExpiryIntent()}) {
+    std::optional<ExpiryIntent> decoded = DecodeExpiryIntent(EncodeExpiryIntent(intent));
+    ASSERT_TRUE(decoded.has_value());
+    ExpectSameIntent(intent, *decoded);
+  }
+}
+
+// A kill while the intent is written leaves some first part of it; none of them
+// may pass for an intent, or recovery would undo an append that never began.
+TEST(ExpiryIntentTest, NoPartOfAnIntentIsOne) {
+  const Text whole = EncodeExpiryIntent(SampleIntent());
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    EXPECT_FALSE(DecodeExpiryIntent(whole.substr(0, length)).has_value()) << length;
+  }
+  EXPECT_FALSE(DecodeExpiryIntent(whole + "x").has_value());
+  Text changedCount = whole;
+  changedCount.replace(changedCount.find("bytes 13"), 8, "bytes 12");
+  EXPECT_FALSE(DecodeExpiryIntent(changedCount).has_value());
+}
+
+// A board where a rewrite moved "moved" onto News.old, from the Ctrl-Z on, and was
+// then cut short; the intent records how News.old looked before.
+class ExpiryRecoveryTest : public testing::BoardFixture {
+ protected:
+  const std::string news = CrLfLines({"kept", "1 Jan 2070", "Kept", "***", "gone", "1 Jan 1990",
+                                      "Gone", "***"});
+  const std::string archiveBefore = "Old item\r\n" + std::string(kCtrlZ) + "junk";
+  const std::string archiveAfter = "Old item\r\n" + CrLfLines({"gone", "1 Jan 1990", "Gone", "***"});
+
+  void SetUp() override {
+    BoardFixture::SetUp();
+    EnterBoard();
+    Lay();
+  }
+
+  void Lay() {
+    WriteFile("news.txt", news);
+    WriteFile("News.old", archiveAfter);
+    WriteFile(kRewrittenNewsFile, CrLfLines({"kept", "1 Jan 2070", "Kept", "***"}));
+    FileIdentity identity = IdentityOf("news.txt");
+    intent.appendPosition = 11;
+    intent.archiveExisted = true;
+    intent.replacedBytes = Text(kCtrlZ) + "junk";
+    intent.newsDevice = identity.device;
+    intent.newsInode = identity.inode;
+  }
+
+  void WriteIntent() const { WriteFile(kExpiryIntentFile, EncodeExpiryIntent(intent)); }
+
+  ExpiryIntent intent;
+};
+
+TEST_F(ExpiryRecoveryTest, UnfinishedRewriteIsUndone) {
+  WriteIntent();
+  RecoverInterruptedExpiry();
+  EXPECT_EQ(news, ReadFile("news.txt"));
+  EXPECT_EQ(archiveBefore, ReadFile("News.old"));
+  EXPECT_EQ((Files{"News.old", "news.txt"}), ListFiles());
+}
+
+TEST_F(ExpiryRecoveryTest, UndoRemovesANewsOldThatTheRewriteCreated) {
+  intent.appendPosition = 1;
+  intent.archiveExisted = false;
+  intent.replacedBytes.clear();
+  WriteIntent();
+  RecoverInterruptedExpiry();
+  EXPECT_EQ(news, ReadFile("news.txt"));
+  EXPECT_EQ((Files{"news.txt"}), ListFiles());
+}
+
+TEST_F(ExpiryRecoveryTest, FinishedRewriteIsKept) {
+  // Renamed into place, or deleted when every item had expired.
+  for (bool renamed : {true, false}) {
+    SCOPED_TRACE(renamed ? "news.txt replaced" : "news.txt deleted");
+    Lay();
+    WriteIntent();
+    if (renamed) {
+      RenameFile(kRewrittenNewsFile, "news.txt");
+    } else {
+      DeleteFile(kRewrittenNewsFile);
+      DeleteFile("news.txt");
+    }
+    std::string newsAfter = renamed ? ReadFile("news.txt") : "";
+    RecoverInterruptedExpiry();
+    EXPECT_EQ(archiveAfter, ReadFile("News.old"));
+    EXPECT_EQ(newsAfter, renamed ? ReadFile("news.txt") : "");
+    EXPECT_EQ(renamed ? (Files{"News.old", "news.txt"}) : (Files{"News.old"}), ListFiles());
+  }
+}
+
+TEST_F(ExpiryRecoveryTest, IntentCutShortIsOnlyRemoved) {
+  WriteFile(kExpiryIntentFile, EncodeExpiryIntent(intent).substr(0, 30));
+  DeleteFile(kRewrittenNewsFile);
+  WriteFile("News.old", archiveBefore);
+  RecoverInterruptedExpiry();
+  EXPECT_EQ(news, ReadFile("news.txt"));
+  EXPECT_EQ(archiveBefore, ReadFile("News.old"));
+  EXPECT_EQ((Files{"News.old", "news.txt"}), ListFiles());
+}
+
+TEST_F(ExpiryRecoveryTest, NoIntentTouchesNothing) {
+  RecoverInterruptedExpiry();
+  EXPECT_EQ(archiveAfter, ReadFile("News.old"));
+  EXPECT_EQ((Files{"News.old", kRewrittenNewsFile, "news.txt"}), ListFiles());
+}
+
+// The stage itself, with expiry dates far enough off to hold on any day the tests
+// run: 1990 has passed, 2078 has not.
+class ExpireOldNewsTest : public testing::BoardFixture {
+ protected:
+  void SetUp() override {
+    BoardFixture::SetUp();
+    EnterBoard();
+    StartConsoleForTest([this](std::string_view text) { console += text; }, false);
+    SettingsRecord settings;
+    std::memset(&settings, ' ', sizeof settings);
+    settings.midnightMaintenance.Set(-1);
+    settings.separator.Store("***");
+    WriteSettings(settings);
+  }
+
+  void TearDown() override {
+    StartConsoleForTest([](std::string_view) {}, false);
+    BoardFixture::TearDown();
+  }
+
+  NewsItemRecord Record(std::int32_t number) {
+    int file = AvailableFileNumber();
+    OpenRecordFile("news.dat", file, kNewsItemRecordLength);
+    NewsItemRecord record;
+    ReadRecord(file, number, &record);
+    CloseFile(file);
+    return record;
+  }
+
+  int StopNumber() {
+    try {
+      ExpireOldNews();
+    } catch (const RunError& error) {
+      return error.number();
+    }
+    return 0;
+  }
+
+  std::string console;
+};
+
+TEST_F(ExpireOldNewsTest, MissingNewsTxtPrintsNothing) {
+  ExpireOldNews();
+  FlushConsole();
+  EXPECT_EQ("", console);
+  EXPECT_EQ((Files{"heraldn.dat"}), ListFiles());
+}
+
+TEST_F(ExpireOldNewsTest, NewsDatHoldsEveryItemOfTheFormerNewsTxt) {
+  std::vector<std::string> lines = {"   kept date line longer than 20", "31 Dec 2078", "Kept"};
+  for (int k = 1; k <= 40; ++k) lines.push_back("body " + std::to_string(k));
+  lines.push_back("***");
+  for (const char* line : {"gone", "1 Jan 1990", "Gone", "***"}) lines.push_back(line);
+  WriteFile("news.txt", CrLfLines(lines));
+  ExpireOldNews();
+  FlushConsole();
+  EXPECT_EQ("DONE  1 News items deleted\r\n", console);
+
+  NewsItemRecord kept = Record(1);
+  EXPECT_EQ(1, kept.itemNumber.Get());
+  EXPECT_EQ("   kept date line lo", kept.dateLine.GetText());
+  EXPECT_EQ("31 Dec 2078" + std::string(9, ' '), kept.expiryDate.GetText());
+  EXPECT_EQ(35, kept.lineCount.Get());
+  EXPECT_EQ("body 35" + std::string(83, ' '), kept.bodyLines[34].GetText());
+  NewsItemRecord gone = Record(2);
+  EXPECT_EQ(2, gone.itemNumber.Get());
+  EXPECT_EQ("Gone" + std::string(76, ' '), gone.headline.GetText());
+  EXPECT_EQ(0, gone.lineCount.Get());
+  EXPECT_EQ(0, Record(3).itemNumber.Get());
+}
+
+// Whatever stops the survey stops the run before any file changes.
+TEST_F(ExpireOldNewsTest, SurveyStopsBeforeAnyChange) {
+  const std::string gone = CrLfLines({"gone", "1 Jan 1990", "Gone", "***"});
+  struct Case {
+    const char* name;
+    std::string news;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"no date after an expired item", gone + CrLfLines({"bad", "never", "Bad", "***"}),
+       kIllegalFunctionCall},
+      {"no separator after the last item", gone + CrLfLines({"open", "1 Jan 1990", "Open", "x"}),
+       kInputPastEndOfFile},
+      {"an empty line after the last separator", gone + "\r\n", kInputPastEndOfFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("news.txt", c.news);
+    EXPECT_EQ(c.error, StopNumber());
+    CloseAllFilesAfterError();
+    EXPECT_EQ(c.news, ReadFile("news.txt"));
+    EXPECT_EQ((Files{"heraldn.dat", "news.txt"}), ListFiles());
+  }
+}
+
+}  // namespace
+}  // namespace heraldn

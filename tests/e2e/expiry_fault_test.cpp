@@ -1,0 +1,258 @@
+// No item is lost when the expiry rewrite is cut short: the built heraldn is killed
+// just before and just after each call that changes a file, meets a full disk from
+// each such call on, or meets a file that refuses writing. Afterwards every item is
+// in news.txt or News.old, and after the next run in exactly one of them, with the
+// files those of an undisturbed run. The fault shim (fault_shim.c) counts the calls
+// and injects the faults, so every point is found and hit deterministically.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/expiry_board.h"
+
+namespace heraldn::testing {
+namespace {
+
+constexpr const char* kDay = "1996-12-26";
+constexpr int kKilled = 128 + 9;
+constexpr int kMostPoints = 1000;
+
+const NewsItem kKeptA{"Posted 12/20/96", "31 Dec 2078", "Kept A", {"first kept"}};
+const NewsItem kKeptB{"Posted 12/21/96", "30 Dec 2078", "Kept B", {"second", "", "kept"}};
+const NewsItem kOldA{"Posted 01/01/89", "1 Jan 1990", "Old A", {"first old"}};
+const NewsItem kOldB{"Posted 01/02/89", "2 Jan 1990", "Old B", {}};
+
+struct Board {
+  const char* name;
+  std::vector<NewsItem> items;
+  std::string archive;  // News.old before the run; empty: none
+};
+
+const std::vector<Board> kBoards = {
+    {"some items stay, News.old ends in a Ctrl-Z",
+     {kKeptA, kOldA, kKeptB, kOldB},
+     ItemText({"Archived", "1 Jan 1980", "Older", {"old"}}) + kCtrlZ + "junk behind it"},
+    {"every item expires, no News.old yet", {kOldA, kOldB}, ""},
+};
+
+using FileMap = std::map<std::string, std::string>;
+
+class ExpiryFaultTest : public BoardFixture {
+ protected:
+  void SetUp() override {
+    BoardFixture::SetUp();
+    SKIP_WITHOUT_FAKETIME();
+  }
+
+  void Lay(const Board& board) {
+    for (const std::string& name : ListFiles()) unlink(PathOf(name).c_str());
+    WriteFile("heraldn.cfg", BoardConfiguration());
+    WriteFile("news.txt", ItemsText(board.items));
+    if (!board.archive.empty()) WriteFile("News.old", board.archive);
+  }
+
+  FileMap Files() const {
+    FileMap files;
+    for (const std::string& name : ListFiles()) files[name] = ReadFile(name);
+    return files;
+  }
+
+  RunResult Run(const std::vector<std::string>& shimSettings = {}) {
+    std::vector<std::string> environment = DayEnvironment(kDay, shimSettings.empty() ? "" : FAULT_SHIM_PATH);
+    environment.insert(environment.end(), shimSettings.begin(), shimSettings.end());
+    return RunHeraldn(environment);
+  }
+
+  // The files an undisturbed run leaves.
+  FileMap CleanEnd(const Board& board) {
+    Lay(board);
+    EXPECT_EQ(0, Run().exitStatus);
+    return Files();
+  }
+
+  // The counted calls of a run, one "number call file" line each.
+  std::vector<std::string> CallLog(const std::vector<std::string>& shimSettings = {}) {
+    std::string log = board_ + ".calls";
+    std::vector<std::string> settings = shimSettings;
+    settings.push_back("FAULT_SHIM_LOG=" + log);
+    Run(settings);
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    unlink(log.c_str());
+    return lines;
+  }
+
+  // Each item of the board in news.txt or News.old, and news.txt the old file or
+  // the new one, whole.
+  void ExpectNoItemLost(const Board& board, const FileMap& end) {
+    std::string news = Exists("news.txt") ? ReadFile("news.txt") : "";
+    std::string archive = Exists("News.old") ? ReadFile("News.old") : "";
+    for (const NewsItem& item : board.items) {
+      std::string text = ItemText(item);
+      EXPECT_TRUE(news.find(text) != std::string::npos || archive.find(text) != std::string::npos)
+          << item.headline << " is in neither file";
+    }
+    if (Exists("news.txt")) {
+      auto after = end.find("news.txt");
+      EXPECT_TRUE(news == ItemsText(board.items) || (after != end.end() && news == after->second))
+          << "news.txt is neither the old file nor the new one";
+    }
+  }
+
+  // The news files as the board had them, and nothing of the rewrite left behind.
+  void ExpectAsBefore(const Board& board) {
+    EXPECT_EQ(ItemsText(board.items), ReadFile("news.txt"));
+    EXPECT_EQ(board.archive, Exists("News.old") ? ReadFile("News.old") : "");
+    EXPECT_FALSE(Exists("heraldn-expiry.intent"));
+    EXPECT_FALSE(Exists("heraldn-expiry.news"));
+  }
+
+  // The board as a kill after the given call leaves it: News.old holds the moved
+  // items and the intent file says how to undo that.
+  void LayHalfDone(const Board& board, const std::string& point) {
+    Lay(board);
+    ASSERT_EQ(kKilled, Run({"FAULT_SHIM_KILL_AFTER=" + point}).exitStatus);
+    ASSERT_TRUE(Exists("heraldn-expiry.intent"));
+    ASSERT_NE(board.archive, ReadFile("News.old"));
+  }
+
+  void ExpectRerunEndsAsClean(const FileMap& end) {
+    RunResult rerun = Run();
+    EXPECT_EQ(0, rerun.exitStatus) << rerun.output;
+    EXPECT_EQ(end, Files());
+  }
+};
+
+TEST_F(ExpiryFaultTest, KilledBeforeOrAfterAnyFileChange) {
+  for (const Board& board : kBoards) {
+    SCOPED_TRACE(board.name);
+    const FileMap end = CleanEnd(board);
+    for (const char* when : {"FAULT_SHIM_KILL_BEFORE=", "FAULT_SHIM_KILL_AFTER="}) {
+      int point = 1;
+      for (; point < kMostPoints; ++point) {
+        SCOPED_TRACE(when + std::to_string(point));
+        Lay(board);
+        RunResult killed = Run({when + std::to_string(point)});
+        if (killed.exitStatus == 0) break;  // past the last file change of the run
+        ASSERT_EQ(kKilled, killed.exitStatus) << killed.output;
+        ExpectNoItemLost(board, end);
+        ExpectRerunEndsAsClean(end);
+        if (HasFailure()) return;  // one broken point is enough to read
+      }
+      EXPECT_LT(point, kMostPoints);
+      EXPECT_GT(point, 20) << "the run changes files fewer times than it must";
+    }
+  }
+}
+
+TEST_F(ExpiryFaultTest, DiskFullFromAnyCallOnUndoesTheRewrite) {
+  for (const Board& board : kBoards) {
+    SCOPED_TRACE(board.name);
+    const FileMap end = CleanEnd(board);
+    int point = 1;
+    for (; point < kMostPoints; ++point) {
+      SCOPED_TRACE("FAULT_SHIM_FULL_AT=" + std::to_string(point));
+      Lay(board);
+      RunResult full = Run({"FAULT_SHIM_FULL_AT=" + std::to_string(point)});
+      if (full.exitStatus == 0) break;  // the run needed no more room than that
+      ASSERT_EQ(255, full.exitStatus) << full.output;
+      EXPECT_NE(std::string::npos, full.output.find("\r\nDisk full in module HERALDN  at address "))
+          << full.output;
+      if (full.output.find("DONE ") == std::string::npos) {
+        ExpectAsBefore(board);
+      } else {
+        // The rewrite was done; the disk filled up while the bulletins were written.
+        auto news = end.find("news.txt");
+        EXPECT_EQ(news == end.end() ? "" : news->second, Exists("news.txt") ? ReadFile("news.txt") : "");
+        EXPECT_EQ(end.at("News.old"), ReadFile("News.old"));
+      }
+      ExpectRerunEndsAsClean(end);
+      if (HasFailure()) return;
+    }
+    EXPECT_LT(point, kMostPoints);
+  }
+}
+
+// Killed again while it settles what a kill left just after News.old received the
+// moved items, durably, and before news.txt was replaced.
+TEST_F(ExpiryFaultTest, KilledRecoveryStillSettlesAndIgnoresTheMaintenanceSwitch) {
+  const Board& board = kBoards[0];
+  const FileMap end = CleanEnd(board);
+  Lay(board);
+  std::string appended;
+  for (const std::string& line : CallLog()) {
+    if (line.find(" fsync News.old") != std::string::npos) appended = line.substr(0, line.find(' '));
+  }
+  ASSERT_FALSE(appended.empty());
+  // Recovery's own file changes come before the configuration is read.
+  ASSERT_NO_FATAL_FAILURE(LayHalfDone(board, appended));
+  int recoveryPoints = 0;
+  for (const std::string& line : CallLog()) {
+    if (line.find("heraldn.dat") != std::string::npos) break;
+    ++recoveryPoints;
+  }
+  ASSERT_GT(recoveryPoints, 2);
+  for (const char* when : {"FAULT_SHIM_KILL_BEFORE=", "FAULT_SHIM_KILL_AFTER="}) {
+    for (int point = 1; point <= recoveryPoints; ++point) {
+      SCOPED_TRACE(when + std::to_string(point));
+      ASSERT_NO_FATAL_FAILURE(LayHalfDone(board, appended));
+      ASSERT_EQ(kKilled, Run({when + std::to_string(point)}).exitStatus);
+      ExpectNoItemLost(board, end);
+      ExpectRerunEndsAsClean(end);
+      if (HasFailure()) return;
+    }
+  }
+
+  ASSERT_NO_FATAL_FAILURE(LayHalfDone(board, appended));
+  WriteFile("heraldn.cfg", BoardConfiguration(false));
+  EXPECT_EQ(0, Run().exitStatus);
+  ExpectAsBefore(board);
+}
+
+// chattr +i: the one way to make a file refuse writing to root as well.
+class Immutable {
+ public:
+  explicit Immutable(std::string path) : path_(std::move(path)) {
+    set_ = std::system(("chattr +i '" + path_ + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~Immutable() {
+    if (set_ && std::system(("chattr -i '" + path_ + "'").c_str()) != 0) ADD_FAILURE() << path_;
+  }
+  bool set() const { return set_; }
+
+ private:
+  std::string path_;
+  bool set_ = false;
+};
+
+TEST_F(ExpiryFaultTest, FileThatRefusesWritingStopsWithNothingChanged) {
+  struct Case {
+    const Board& board;
+    const char* refusing;
+  };
+  for (const Case& c : {Case{kBoards[0], "news.txt"}, Case{kBoards[0], "News.old"},
+                        Case{kBoards[1], "news.txt"}}) {
+    SCOPED_TRACE(std::string(c.board.name) + ", read-only " + c.refusing);
+    Lay(c.board);
+    RunResult run;
+    {
+      Immutable guard(PathOf(c.refusing));
+      if (!guard.set()) GTEST_SKIP() << "chattr +i is refused here";
+      run = Run();
+    }
+    EXPECT_EQ(255, run.exitStatus);
+    EXPECT_NE(std::string::npos, run.output.find("\r\nPath/File access error in module HERALDN"))
+        << run.output;
+    ExpectAsBefore(c.board);
+  }
+}
+
+}  // namespace
+}  // namespace heraldn::testing

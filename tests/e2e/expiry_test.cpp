@@ -1,0 +1,183 @@
+// The expiry maintenance as the sysop meets it: the built heraldn run on a chosen
+// day in a board directory, its news.txt, News.old and console compared byte for
+// byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/expiry_board.h"
+
+namespace heraldn::testing {
+namespace {
+
+using Files = std::vector<std::string>;
+
+const NewsItem kOld{"Posted 12/01/89", "1 Jan 1990", "Long gone", {"Was news once"}};
+const NewsItem kOlder{"Posted 11/01/89", "2 Jan 1990", "Also gone", {}};
+const NewsItem kLasting{"Posted 12/20/96", "31 Dec 2078", "Here to stay", {"Line one", "Line two"}};
+
+// The error report with its address, which names a place in the program, masked.
+std::string MaskAddress(std::string output) {
+  const std::string marker = " at address ";
+  std::size_t at = output.rfind(marker);
+  if (at != std::string::npos) output.replace(at + marker.size(), 9, "XXXX:XXXX");
+  return output;
+}
+
+class ExpiryRunTest : public BoardFixture {
+ protected:
+  void SetUp() override {
+    BoardFixture::SetUp();
+    SKIP_WITHOUT_FAKETIME();
+    WriteFile("heraldn.cfg", BoardConfiguration());
+  }
+
+  RunResult RunOn(const std::string& day) { return RunHeraldn(DayEnvironment(day)); }
+};
+
+TEST_F(ExpiryRunTest, ItemExpiringTodayStaysAndMovesTheNextDay) {
+  const NewsItem christmas{"Posted 12/20/96", "25 Dec 1996", "Christmas", {"Merry"}};
+  const std::string news = ItemsText({christmas, kLasting});
+  WriteFile("news.txt", news);
+
+  RunResult today = RunOn("1996-12-25");
+  EXPECT_EQ(0, today.exitStatus);
+  EXPECT_EQ(RunOutput(Moved(0), true), today.output);
+  EXPECT_EQ(news, ReadFile("news.txt"));
+  EXPECT_FALSE(Exists("News.old"));
+
+  RunResult tomorrow = RunOn("1996-12-26");
+  EXPECT_EQ(0, tomorrow.exitStatus);
+  EXPECT_EQ(RunOutput(Moved(1), true), tomorrow.output);
+  EXPECT_EQ(ItemText(kLasting), ReadFile("news.txt"));
+  EXPECT_EQ(ItemText(christmas), ReadFile("News.old"));
+  EXPECT_EQ((Files{"NEWS.ANS", "News.old", "heraldn.cfg", "news.txt"}), ListFiles());
+}
+
+TEST_F(ExpiryRunTest, NothingExpiredLeavesNewsTxtByteForByte) {
+  // The bulletin frames at most 54 characters of headline and date line, so only
+  // the first header line outgrows its field here.
+  const std::string news =
+      "   A first header line longer than twenty   \r\n"
+      "Wednesday December 25, 2078   \r\n"
+      "  A headline  \r\n"
+      "  body with\ttab and trailing blanks   \r\n" +
+      std::string(120, 'b') + "\r\n" + "\r\n" + "  ***  \r\n" +
+      ItemText({"x", "31 Dec 2078", "y", {}, "***   "}) + kCtrlZ + "ignored\r\n";
+  for (const std::string& content : {news, std::string()}) {
+    SCOPED_TRACE(content.empty() ? "empty news.txt" : "odd news.txt");
+    WriteFile("news.txt", content);
+    RunResult run = RunOn("1996-12-26");
+    EXPECT_EQ(0, run.exitStatus);
+    EXPECT_EQ(RunOutput(Moved(0), true), run.output);
+    EXPECT_EQ(content, ReadFile("news.txt"));
+    EXPECT_EQ((Files{"NEWS.ANS", "heraldn.cfg", "news.txt"}), ListFiles());
+  }
+}
+
+TEST_F(ExpiryRunTest, ThreeItemsTheSecondExpired) {
+  const std::string archive = ItemText({"Archived", "1 Jan 1980", "Older still", {"old"}});
+  WriteFile("News.old", archive);
+  const NewsItem first{"First", "31 Dec 2078", "One", {"1"}};
+  const NewsItem third{"Third", "30 Dec 2078", "Three", {"3"}};
+  WriteFile("news.txt", ItemsText({first, kOld, third}));
+
+  RunResult run = RunOn("1996-12-26");
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(RunOutput(Moved(1), true), run.output);
+  EXPECT_EQ(ItemsText({first, third}), ReadFile("news.txt"));
+  EXPECT_EQ(archive + ItemText(kOld), ReadFile("News.old"));
+}
+
+TEST_F(ExpiryRunTest, EveryItemExpiredLeavesNoNewsTxt) {
+  WriteFile("news.txt", ItemsText({kOld, kOlder}));
+  RunResult run = RunOn("1996-12-26");
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(RunOutput(Moved(2), false), run.output);
+  EXPECT_EQ(ItemsText({kOld, kOlder}), ReadFile("News.old"));
+  EXPECT_EQ((Files{"News.old", "heraldn.cfg"}), ListFiles());
+}
+
+TEST_F(ExpiryRunTest, RewriteTrimsHeaderLinesBodyEndsAndSeparators) {
+  WriteFile("news.txt", ItemsText({
+                            {"  Posted today", "1 Jan 1990   ", "  Headline  ",
+                             {"   indented   ", "", "   "}, "  ***  "},
+                            {"Plain", "2 Jan 1990", "No body", {}},
+                            {" Kept ", "31 Dec 2078 ", " Stays ", {"text   "}, "*** "},
+                        }));
+  RunResult run = RunOn("1996-12-26");
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(RunOutput(Moved(2), true), run.output);
+  EXPECT_EQ(CrLfLines({"Posted today", "1 Jan 1990", "Headline", "   indented", "", "", "***",
+                       "Plain", "2 Jan 1990", "No body", "***"}),
+            ReadFile("News.old"));
+  EXPECT_EQ(CrLfLines({"Kept", "31 Dec 2078", "Stays", "text", "***"}), ReadFile("news.txt"));
+}
+
+TEST_F(ExpiryRunTest, NewsOldReceivesTheItemsFromItsCtrlZ) {
+  const NewsItem small{"D", "1 Jan 1990", "H", {}};
+  const std::string item = ItemText(small);  // 23 bytes
+  const std::string head = "Old\r\n";
+  struct Case {
+    const char* name;
+    std::string archive;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl-Z at its end", head + kCtrlZ, head + item},
+      {"bytes behind the Ctrl-Z outlast the item", head + kCtrlZ + std::string(40, 'x'),
+       head + item + std::string(40 + 1 - item.size(), 'x')},
+      {"Ctrl-Z before the last 128 bytes", head + kCtrlZ + std::string(200, 'y'),
+       head + kCtrlZ + std::string(200, 'y') + item},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("News.old", c.archive);
+    WriteFile("news.txt", ItemsText({small, kLasting}));
+    EXPECT_EQ(0, RunOn("1996-12-26").exitStatus);
+    EXPECT_EQ(c.expected, ReadFile("News.old"));
+    EXPECT_EQ(ItemText(kLasting), ReadFile("news.txt"));
+  }
+}
+
+TEST_F(ExpiryRunTest, ExpiryTextThatIsNoDateStopsBeforeAnyChange) {
+  const std::string news = ItemsText({kOld, {"Date", "never", "Bad", {"body"}}, kLasting});
+  WriteFile("news.txt", news);
+  RunResult run = RunOn("1996-12-26");
+  EXPECT_EQ(255, run.exitStatus);
+  EXPECT_EQ(CrLfLines({"Heraldane - News Generator", "Running on Board thanks to Ann", "",
+                       "Midnight file maintenance is ON", "Running file maint  ",
+                       "Illegal function call in module HERALDN  at address XXXX:XXXX"}),
+            MaskAddress(run.output));
+  EXPECT_EQ(news, ReadFile("news.txt"));
+  EXPECT_EQ((Files{"heraldn.cfg", "heraldn.dat", "news.txt"}), ListFiles());
+}
+
+TEST_F(ExpiryRunTest, LongExpiryLineIsJudgedWhole) {
+  // Its first 20 characters read as 1 December 1902; the whole line is in 2078.
+  const NewsItem dayNamed{"Posted", "Wednesday December 25, 2078", "Far off", {"body"}};
+  WriteFile("news.txt", ItemsText({kOld, dayNamed}));
+  RunResult run = RunOn("1996-12-26");
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(RunOutput(Moved(1), true), run.output);
+  EXPECT_EQ(ItemText(dayNamed), ReadFile("news.txt"));
+  EXPECT_EQ(ItemText(kOld), ReadFile("News.old"));
+}
+
+TEST_F(ExpiryRunTest, LongLinesAndManyBodyLinesComeBackWhole) {
+  std::vector<std::string> body;
+  for (int line = 1; line <= 50; ++line) body.push_back("Body line " + std::to_string(line));
+  body[7] = std::string(300, 'L');
+  // Only the kept item reaches the bulletin, which frames at most 54 characters.
+  const NewsItem longOld{std::string(30, 'd'), "1 Jan 1990", std::string(85, 'h'), body};
+  const NewsItem longKept{std::string(30, 'k'), "31 Dec 2078", std::string(30, 'k'), body};
+  WriteFile("news.txt", ItemsText({longOld, longKept}));
+  RunResult run = RunOn("1996-12-26");
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(ItemText(longOld), ReadFile("News.old"));
+  EXPECT_EQ(ItemText(longKept), ReadFile("news.txt"));
+}
+
+}  // namespace
+}  // namespace heraldn::testing

@@ -1,0 +1,253 @@
+/* Preloaded into the built heraldn by the fault tests. It counts the calls that
+ * heraldn makes to change files (opening for writing, writing, truncating, fsync,
+ * rename, unlink; not the console on descriptors 0 to 2, and no call from another
+ * library, such as faketime's own) and, as the environment asks:
+ *
+ *   FAULT_SHIM_KILL_BEFORE=N  SIGKILL just before the N-th such call,
+ *   FAULT_SHIM_KILL_AFTER=N   SIGKILL just after it,
+ *   FAULT_SHIM_FULL_AT=N      the disk is full from the N-th call that needs room
+ *                             (creating a file, writing, growing a file) on: what
+ *                             would take new room fails with ENOSPC, a write is cut
+ *                             at the file's end, overwriting bytes a file already
+ *                             holds and everything else still works,
+ *   FAULT_SHIM_LOG=path       one line per counted call, for reading the points.
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <link.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+static long killBefore, killAfter, fullAt;
+static long calls, roomCalls;
+static int logFd = -1;
+static int started;
+static int inside; /* the shim's own calls are not counted */
+static ElfW(Addr) programStart, programEnd;
+
+/* The address range of the program itself: the first object loaded. */
+static int FindProgram(struct dl_phdr_info* info, size_t size, void* data) {
+  (void)size;
+  (void)data;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)* segment = &info->dlpi_phdr[i];
+    if (segment->p_type != PT_LOAD) continue;
+    ElfW(Addr) start = info->dlpi_addr + segment->p_vaddr;
+    ElfW(Addr) end = start + segment->p_memsz;
+    if (programStart == 0 || start < programStart) programStart = start;
+    if (end > programEnd) programEnd = end;
+  }
+  return 1;
+}
+
+static long EnvNumber(const char* name) {
+  const char* value = getenv(name);
+  return value ? atol(value) : 0;
+}
+
+static void Start(void) {
+  if (started) return;
+  started = 1;
+  killBefore = EnvNumber("FAULT_SHIM_KILL_BEFORE");
+  killAfter = EnvNumber("FAULT_SHIM_KILL_AFTER");
+  fullAt = EnvNumber("FAULT_SHIM_FULL_AT");
+  dl_iterate_phdr(FindProgram, NULL);
+  const char* log = getenv("FAULT_SHIM_LOG");
+  if (log) {
+    int (*realOpen)(const char*, int, ...) = dlsym(RTLD_NEXT, "open");
+    inside = 1;
+    logFd = realOpen(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    inside = 0;
+  }
+}
+
+#define REAL(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
+
+static void Note(const char* call, const char* what) {
+  if (logFd < 0) return;
+  char line[512];
+  int n = snprintf(line, sizeof line, "%ld %s %s\n", calls, call, what);
+  if (n > 0) REAL(write)(logFd, line, (size_t)n < sizeof line ? (size_t)n : sizeof line - 1);
+}
+
+static void NoteFd(const char* call, int fd) {
+  if (logFd < 0) return;
+  char link[64], path[400];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, sizeof path - 1);
+  path[n > 0 ? n : 0] = 0;
+  const char* base = strrchr(path, '/');
+  Note(call, base ? base + 1 : path);
+}
+
+/* Before a call: true when it counts, made by the program and not by the shim. */
+static int Enter(void* caller) {
+  Start();
+  ElfW(Addr) from = (ElfW(Addr))caller;
+  if (inside || from < programStart || from >= programEnd) return 0;
+  ++calls;
+  if (calls == killBefore) kill(getpid(), SIGKILL);
+  return 1;
+}
+
+static void Leave(int counted) {
+  if (counted && calls == killAfter) kill(getpid(), SIGKILL);
+}
+
+/* True once the disk is full; a call that needs room counts towards the point. */
+static int DiskFull(int counted) {
+  if (!counted || fullAt <= 0) return 0;
+  ++roomCalls;
+  return roomCalls >= fullAt;
+}
+
+static int Writing(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; }
+
+#define CALLER __builtin_return_address(0)
+
+static int OpenCommon(void* caller, const char* call, int dirfd, const char* path, int flags,
+                      mode_t mode) {
+  int counted = Writing(flags) ? Enter(caller) : 0;
+  if (counted) {
+    Note(call, strrchr(path, '/') ? strrchr(path, '/') + 1 : path);
+    struct stat info;
+    if ((flags & O_CREAT) && fstatat(dirfd, path, &info, 0) != 0 && DiskFull(counted)) {
+      errno = ENOSPC;
+      Leave(counted);
+      return -1;
+    }
+  }
+  int fd = REAL(openat)(dirfd, path, flags, mode);
+  int saved = errno;
+  Leave(counted);
+  errno = saved;
+  return fd;
+}
+
+static mode_t ModeOf(int flags, va_list args) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(args, int) : 0;
+}
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  return OpenCommon(CALLER, "open", AT_FDCWD, path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  return OpenCommon(CALLER, "open", AT_FDCWD, path, flags, mode);
+}
+
+int openat(int dirfd, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  return OpenCommon(CALLER, "openat", dirfd, path, flags, mode);
+}
+
+int creat(const char* path, mode_t mode) {
+  return OpenCommon(CALLER, "creat", AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+}
+
+/* How many of count bytes at offset a full disk lets through: those over bytes
+ * the file already holds. */
+static size_t RoomFor(int fd, off_t offset, size_t count) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || offset >= info.st_size) return 0;
+  off_t room = info.st_size - offset;
+  return (off_t)count < room ? count : (size_t)room;
+}
+
+static ssize_t WriteCommon(void* caller, const char* call, int fd, const void* data, size_t count,
+                           off_t offset, int positioned) {
+  int counted = fd > 2 ? Enter(caller) : 0;
+  if (counted) NoteFd(call, fd);
+  if (DiskFull(counted) && count > 0) {
+    off_t at = positioned ? offset : lseek(fd, 0, SEEK_CUR);
+    if (fcntl(fd, F_GETFL) & O_APPEND) at = lseek(fd, 0, SEEK_END);
+    count = RoomFor(fd, at, count);
+    if (count == 0) {
+      Leave(counted);
+      errno = ENOSPC;
+      return -1;
+    }
+  }
+  ssize_t written = positioned ? REAL(pwrite)(fd, data, count, offset) : REAL(write)(fd, data, count);
+  int saved = errno;
+  Leave(counted);
+  errno = saved;
+  return written;
+}
+
+ssize_t write(int fd, const void* data, size_t count) {
+  return WriteCommon(CALLER, "write", fd, data, count, 0, 0);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t count, off_t offset) {
+  return WriteCommon(CALLER, "pwrite", fd, data, count, offset, 1);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t count, off_t offset) {
+  return WriteCommon(CALLER, "pwrite", fd, data, count, offset, 1);
+}
+
+ssize_t writev(int fd, const struct iovec* parts, int n) {
+  if (fd <= 2 || n <= 0) return REAL(writev)(fd, parts, n);
+  /* The run writes nothing this way; taken as the first part alone. */
+  return WriteCommon(CALLER, "writev", fd, parts[0].iov_base, parts[0].iov_len, 0, 0);
+}
+
+static int TruncateCommon(void* caller, int fd, off_t length) {
+  int counted = Enter(caller);
+  if (counted) NoteFd("ftruncate", fd);
+  struct stat info;
+  if (fstat(fd, &info) == 0 && length > info.st_size && DiskFull(counted)) {
+    Leave(counted);
+    errno = ENOSPC;
+    return -1;
+  }
+  int result = REAL(ftruncate)(fd, length);
+  int saved = errno;
+  Leave(counted);
+  errno = saved;
+  return result;
+}
+
+int ftruncate(int fd, off_t length) { return TruncateCommon(CALLER, fd, length); }
+int ftruncate64(int fd, off_t length) { return TruncateCommon(CALLER, fd, length); }
+
+#define PASS_THROUGH(call, noteExpr, ...)  \
+  int counted = Enter(CALLER);              \
+  if (counted) noteExpr;                    \
+  int result = REAL(call)(__VA_ARGS__);     \
+  int saved = errno;                        \
+  Leave(counted);                           \
+  errno = saved;                            \
+  return result;
+
+int fsync(int fd) { PASS_THROUGH(fsync, NoteFd("fsync", fd), fd) }
+int fdatasync(int fd) { PASS_THROUGH(fdatasync, NoteFd("fdatasync", fd), fd) }
+int rename(const char* from, const char* to) { PASS_THROUGH(rename, Note("rename", to), from, to) }
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  PASS_THROUGH(renameat, Note("renameat", to), fromDir, from, toDir, to)
+}
+int unlink(const char* path) { PASS_THROUGH(unlink, Note("unlink", path), path) }
+int unlinkat(int dirfd, const char* path, int flags) {
+  PASS_THROUGH(unlinkat, Note("unlinkat", path), dirfd, path, flags)
+}
