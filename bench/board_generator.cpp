@@ -109,7 +109,7 @@ void AppendItem(Random& random, bool expired, std::string& out) {
   out += kCrLf;
   AppendHeadline(random, out);
   out += kCrLf;
-  int lines = random.Between(6, 24);
+  int lines = random.Between(6, 25);
   for (int i = 0; i < lines; ++i) {
     AppendBodyLine(random, out);
     out += kCrLf;
