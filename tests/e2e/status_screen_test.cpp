@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -193,6 +194,27 @@ TEST_F(StatusScreenTest, BinaryAndHugeConfigurationsNeverCrash) {
   }
 }
 
+TEST_F(StatusScreenTest, AClosedOutputPipeDoesNotStopTheRun) {
+  WriteFile("heraldn.cfg", kBoard);
+  int pipeEnds[2];
+  ASSERT_EQ(0, pipe(pipeEnds));
+  close(pipeEnds[0]);
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(board_.c_str()) != 0) _exit(127);
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    dup2(open("/dev/null", O_RDONLY), STDIN_FILENO);
+    execl(HERALDN_BINARY, "heraldn", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(Files{"heraldn.cfg"}, ListFiles());
+}
+
 // The in-process status screen, for settings a heraldn.cfg cannot produce.
 class ImportStageTest : public BoardFixture {
  protected:
@@ -243,6 +265,7 @@ struct TerminalRun {
   int exitStatus = -1;
   std::string output;
   bool echoWasOff = false;
+  bool restored = false;  // echo, line editing and signals back on after the run
 };
 
 TerminalRun RunOnTerminal(const std::string& board, const std::vector<std::string>& environment,
@@ -250,49 +273,63 @@ TerminalRun RunOnTerminal(const std::string& board, const std::vector<std::strin
   TerminalRun run;
   termios settings{};
   cfmakeraw(&settings);
-  settings.c_lflag |= ICANON | ECHO | ISIG;  // a cooked terminal without output translation
+  constexpr tcflag_t kCooked = ICANON | ECHO | ISIG;
+  settings.c_lflag |= kCooked;  // a cooked terminal without output translation
   settings.c_cc[VMIN] = 1;
   winsize size{25, 80, 0, 0};
   int master = -1;
-  pid_t child = forkpty(&master, nullptr, &settings, &size);
+  int slave = -1;
+  if (openpty(&master, &slave, nullptr, &settings, &size) != 0) return run;
+  pid_t child = fork();
   if (child == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    dup2(stdinFromTerminal ? slave : open("/dev/null", O_RDONLY), STDIN_FILENO);
+    close(master);
+    close(slave);
     if (chdir(board.c_str()) != 0) _exit(127);
-    if (!stdinFromTerminal) {
-      int in = open("/dev/null", O_RDONLY);
-      dup2(in, STDIN_FILENO);
-    }
     clearenv();
     for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
     execl(HERALDN_BINARY, "heraldn", static_cast<char*>(nullptr));
     _exit(127);
   }
-  if (child < 0) return run;
+  // The slave stays open here, so its settings can be read after the run.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int status = 0;
+  bool ended = false;
   for (;;) {
     pollfd ready{master, POLLIN, 0};
-    int got = poll(&ready, 1, 50);
+    int got = poll(&ready, 1, ended ? 0 : 50);
     if (got > 0) {
       char buffer[4096];
       ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;  // the terminal closed with the last process holding it
+      if (n <= 0) break;
       run.output.append(buffer, static_cast<std::size_t>(n));
-    } else if (!key.empty() && run.output.find("Press any key") != std::string::npos) {
+      continue;
+    }
+    if (ended) break;  // all of its output read
+    if (!key.empty() && run.output.find("Press any key") != std::string::npos) {
       // Typed only while the run has echo and line editing off: a key typed before
       // would be echoed, or thrown away when the run empties the keyboard buffer.
       termios now;
-      if (tcgetattr(master, &now) == 0 && !(now.c_lflag & (ECHO | ICANON))) {
+      if (tcgetattr(slave, &now) == 0 && !(now.c_lflag & (ECHO | ICANON))) {
         run.echoWasOff = true;
         if (write(master, key.data(), key.size()) < 0) break;
       }
     }
-    if (std::chrono::steady_clock::now() > deadline) {
+    if (waitpid(child, &status, WNOHANG) == child) ended = true;
+    if (!ended && std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
-      break;
+      waitpid(child, &status, 0);
+      ended = true;
     }
   }
-  int status = 0;
-  waitpid(child, &status, 0);
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  termios after;
+  run.restored = tcgetattr(slave, &after) == 0 && (after.c_lflag & kCooked) == kCooked;
+  close(slave);
   close(master);
   return run;
 }
@@ -333,6 +370,7 @@ TEST_F(StatusScreenTest, OnATerminalTheReportWaitsForOneKeyWithoutEcho) {
     TerminalRun run = RunOnTerminal(board_, {"LC_ALL=C"}, true, key);
     EXPECT_EQ(255, run.exitStatus) << ::testing::PrintToString(key);
     EXPECT_TRUE(run.echoWasOff);
+    EXPECT_TRUE(run.restored);
     EXPECT_EQ("\r\nFile not found in module HERALDN  at address XXXX:XXXX\r\n"
               "\r\nPress any key to return to system\r\n" + kReset,
               MaskAddress(run.output));

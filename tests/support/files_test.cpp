@@ -375,6 +375,7 @@ TEST_F(FilesTest, ReadOnlyFilesRefuseWritingAndDeleting) {
   EXPECT_EQ(kPathFileAccessError, ErrorAsOrdinaryUser([] { OpenRecordFile("closed/new.dat", 1, 4); }));
   EXPECT_EQ(kPathFileAccessError, ErrorAsOrdinaryUser([] { DeleteFile("closed/old.txt"); }));
   EXPECT_TRUE(Exists("closed/old.txt"));
+  chmod(PathOf("closed").c_str(), 0755);  // so that the board can be removed
 }
 
 // Sets or clears the immutable attribute; false when the file system refuses.
