@@ -5,7 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "maintenance/country_settings.h"
+
 namespace heraldn {
+
+inline constexpr std::int32_t kFirstDayNumber = -53688;  // 1 January 1753
+inline constexpr std::int32_t kLastDayNumber = 65380;    // 31 December 2078
 
 // The day number of the system clock's current local date.
 std::int32_t TodayDayNumber();
@@ -13,5 +18,23 @@ std::int32_t TodayDayNumber();
 // The day number of the date written in the text, in the country's date order; a
 // time of day is checked and dropped. A text that is no date: error 5.
 std::int32_t DateTextToDayNumber(std::string_view text);
+
+// The same with the country settings and the year that completes a partial date
+// given. Only the first 129 bytes count, and a NUL ends the text. Besides the forms
+// of numbers, month names and separators, no date is a text with blanks right after
+// a separator, a comma anywhere but in "December 25, 1996", a number above 32767, a
+// lone number or month name beside a time, anything after a time that follows the
+// date, and a time on a date before 30 December 1899.
+std::int32_t DateTextToDayNumber(std::string_view text, const CountrySettings& settings,
+                                 int currentYear);
+
+// The year of the system clock's current local date.
+int CurrentYear();
+
+// 1753 to 2078, month 1 to 12, day within the month; 29 February in leap years only.
+bool IsValidDate(int year, int month, int day);
+
+// The day number of any Gregorian date with a month of 1 to 12, unchecked.
+std::int32_t DayNumberFromDate(int year, int month, int day);
 
 }  // namespace heraldn
