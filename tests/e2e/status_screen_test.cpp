@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <regex>
 #include <string>
@@ -269,7 +271,8 @@ struct TerminalRun {
 };
 
 TerminalRun RunOnTerminal(const std::string& board, const std::vector<std::string>& environment,
-                          bool stdinFromTerminal, const std::string& key) {
+                          bool stdinFromTerminal, const std::string& key,
+                          const std::string& outputFile = "") {
   TerminalRun run;
   termios settings{};
   cfmakeraw(&settings);
@@ -284,7 +287,8 @@ TerminalRun RunOnTerminal(const std::string& board, const std::vector<std::strin
   if (child == 0) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, STDOUT_FILENO);
+    dup2(outputFile.empty() ? slave : open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+         STDOUT_FILENO);
     dup2(slave, STDERR_FILENO);
     dup2(stdinFromTerminal ? slave : open("/dev/null", O_RDONLY), STDIN_FILENO);
     close(master);
@@ -377,11 +381,20 @@ TEST_F(StatusScreenTest, OnATerminalTheReportWaitsForOneKeyWithoutEcho) {
   }
 }
 
-TEST_F(StatusScreenTest, WithoutAKeyboardTheReportDoesNotWait) {
+TEST_F(StatusScreenTest, WithoutAKeyboardOrAScreenTheReportDoesNotWait) {
   TerminalRun run = RunOnTerminal(board_, {"LC_ALL=C"}, false, "");
   EXPECT_EQ(255, run.exitStatus);
   EXPECT_EQ("\r\nFile not found in module HERALDN  at address XXXX:XXXX\r\n" + kReset,
             MaskAddress(run.output));
+
+  std::string outputFile = board_ + ".report";
+  run = RunOnTerminal(board_, {"LC_ALL=C"}, true, "", outputFile);
+  std::ifstream in(outputFile, std::ios::binary);
+  std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  unlink(outputFile.c_str());
+  EXPECT_EQ(255, run.exitStatus);
+  EXPECT_EQ("", run.output);
+  EXPECT_EQ("\r\nFile not found in module HERALDN  at address XXXX:XXXX\r\n", MaskAddress(output));
 }
 
 }  // namespace

@@ -104,6 +104,8 @@ TEST_F(FilesTest, ReadTextLineEndsLinesAtCarriageReturns) {
       {"\0\r\n\0"s, {"", ""}},
       {"  a \t\r\n", {"  a \t"}},
       {"\xCD\xB3\xFF\r\n", {"\xCD\xB3\xFF"}},
+      // A dropped NUL still stands between an LF and a CR, which then ends the line.
+      {"a\n\0\rb"s, {"a\n", "b"}},
   };
   for (const LinesCase& c : cases) {
     EXPECT_EQ(c.lines, AllLines(c.bytes)) << ::testing::PrintToString(c.bytes);
