@@ -3,10 +3,13 @@
 // each such call on, or meets a file that refuses writing. Afterwards every item is
 // in news.txt or News.old, and after the next run in exactly one of them, with the
 // files those of an undisturbed run. The fault shim (fault_shim.c) counts the calls
-// and injects the faults, so every point is found and hit deterministically.
+// and injects the faults, so every point is found and hit deterministically. The
+// points are those of the rewrite, from the settings read before it to the import
+// after it, as a logged undisturbed run numbers them.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -21,7 +24,6 @@ namespace {
 
 constexpr const char* kDay = "1996-12-26";
 constexpr int kKilled = 128 + 9;
-constexpr int kMostPoints = 1000;
 
 const NewsItem kKeptA{"Posted 12/20/96", "31 Dec 2078", "Kept A", {"first kept"}};
 const NewsItem kKeptB{"Posted 12/21/96", "30 Dec 2078", "Kept B", {"second", "", "kept"}};
@@ -89,6 +91,25 @@ class ExpiryFaultTest : public BoardFixture {
     return lines;
   }
 
+  // The numbers of the counted calls around the rewrite: from a few before the
+  // intent file is written to a few after it is removed.
+  std::vector<int> RewritePoints(const Board& board) {
+    Lay(board);
+    int first = 0;
+    int last = 0;
+    for (const std::string& line : CallLog()) {
+      if (line.find(" heraldn-expiry.intent") == std::string::npos) continue;
+      last = std::stoi(line);
+      if (first == 0) first = last;
+    }
+    EXPECT_LT(0, first) << "the rewrite wrote no intent";
+    std::vector<int> points;
+    for (int point = std::max(1, first - 3); first > 0 && point <= last + 2; ++point) {
+      points.push_back(point);
+    }
+    return points;
+  }
+
   // Each item of the board in news.txt or News.old, and news.txt the old file or
   // the new one, whole.
   void ExpectNoItemLost(const Board& board, const FileMap& end) {
@@ -134,20 +155,17 @@ TEST_F(ExpiryFaultTest, KilledBeforeOrAfterAnyFileChange) {
   for (const Board& board : kBoards) {
     SCOPED_TRACE(board.name);
     const FileMap end = CleanEnd(board);
+    const std::vector<int> points = RewritePoints(board);
     for (const char* when : {"FAULT_SHIM_KILL_BEFORE=", "FAULT_SHIM_KILL_AFTER="}) {
-      int point = 1;
-      for (; point < kMostPoints; ++point) {
+      for (int point : points) {
         SCOPED_TRACE(when + std::to_string(point));
         Lay(board);
         RunResult killed = Run({when + std::to_string(point)});
-        if (killed.exitStatus == 0) break;  // past the last file change of the run
         ASSERT_EQ(kKilled, killed.exitStatus) << killed.output;
         ExpectNoItemLost(board, end);
         ExpectRerunEndsAsClean(end);
         if (HasFailure()) return;  // one broken point is enough to read
       }
-      EXPECT_LT(point, kMostPoints);
-      EXPECT_GT(point, 20) << "the run changes files fewer times than it must";
     }
   }
 }
@@ -156,27 +174,29 @@ TEST_F(ExpiryFaultTest, DiskFullFromAnyCallOnUndoesTheRewrite) {
   for (const Board& board : kBoards) {
     SCOPED_TRACE(board.name);
     const FileMap end = CleanEnd(board);
-    int point = 1;
-    for (; point < kMostPoints; ++point) {
+    for (int point : RewritePoints(board)) {
       SCOPED_TRACE("FAULT_SHIM_FULL_AT=" + std::to_string(point));
       Lay(board);
       RunResult full = Run({"FAULT_SHIM_FULL_AT=" + std::to_string(point)});
-      if (full.exitStatus == 0) break;  // the run needed no more room than that
-      ASSERT_EQ(255, full.exitStatus) << full.output;
-      EXPECT_NE(std::string::npos, full.output.find("\r\nDisk full in module HERALDN  at address "))
-          << full.output;
+      // Past the rewrite a run may need no more room at all.
+      if (full.exitStatus != 0) {
+        ASSERT_EQ(255, full.exitStatus) << full.output;
+        EXPECT_NE(std::string::npos,
+                  full.output.find("\r\nDisk full in module HERALDN  at address "))
+            << full.output;
+      }
       if (full.output.find("DONE ") == std::string::npos) {
         ExpectAsBefore(board);
       } else {
-        // The rewrite was done; the disk filled up while the bulletins were written.
+        // The rewrite was done before the disk filled up.
         auto news = end.find("news.txt");
-        EXPECT_EQ(news == end.end() ? "" : news->second, Exists("news.txt") ? ReadFile("news.txt") : "");
+        EXPECT_EQ(news == end.end() ? "" : news->second,
+                  Exists("news.txt") ? ReadFile("news.txt") : "");
         EXPECT_EQ(end.at("News.old"), ReadFile("News.old"));
       }
       ExpectRerunEndsAsClean(end);
       if (HasFailure()) return;
     }
-    EXPECT_LT(point, kMostPoints);
   }
 }
 

@@ -5,11 +5,11 @@
  *
  *   FAULT_SHIM_KILL_BEFORE=N  SIGKILL just before the N-th such call,
  *   FAULT_SHIM_KILL_AFTER=N   SIGKILL just after it,
- *   FAULT_SHIM_FULL_AT=N      the disk is full from the N-th call that needs room
- *                             (creating a file, writing, growing a file) on: what
- *                             would take new room fails with ENOSPC, a write is cut
- *                             at the file's end, overwriting bytes a file already
- *                             holds and everything else still works,
+ *   FAULT_SHIM_FULL_AT=N      the disk is full from the N-th such call on: what
+ *                             would take new room (creating a file, writing past
+ *                             a file's end, growing it) fails with ENOSPC, a write
+ *                             is cut at the file's end, and overwriting bytes a
+ *                             file already holds and everything else still works,
  *   FAULT_SHIM_LOG=path       one line per counted call, for reading the points.
  */
 #define _GNU_SOURCE
@@ -28,7 +28,7 @@
 #include <unistd.h>
 
 static long killBefore, killAfter, fullAt;
-static long calls, roomCalls;
+static long calls;
 static int logFd = -1;
 static int started;
 static int inside; /* the shim's own calls are not counted */
@@ -103,12 +103,7 @@ static void Leave(int counted) {
   if (counted && calls == killAfter) kill(getpid(), SIGKILL);
 }
 
-/* True once the disk is full; a call that needs room counts towards the point. */
-static int DiskFull(int counted) {
-  if (!counted || fullAt <= 0) return 0;
-  ++roomCalls;
-  return roomCalls >= fullAt;
-}
+static int DiskFull(int counted) { return counted && fullAt > 0 && calls >= fullAt; }
 
 static int Writing(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0; }
 
