@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/e2e/expiry_board.h"
@@ -151,54 +152,76 @@ class ExpiryFaultTest : public BoardFixture {
   }
 };
 
-TEST_F(ExpiryFaultTest, KilledBeforeOrAfterAnyFileChange) {
-  for (const Board& board : kBoards) {
-    SCOPED_TRACE(board.name);
-    const FileMap end = CleanEnd(board);
-    const std::vector<int> points = RewritePoints(board);
-    for (const char* when : {"FAULT_SHIM_KILL_BEFORE=", "FAULT_SHIM_KILL_AFTER="}) {
-      for (int point : points) {
-        SCOPED_TRACE(when + std::to_string(point));
-        Lay(board);
-        RunResult killed = Run({when + std::to_string(point)});
-        ASSERT_EQ(kKilled, killed.exitStatus) << killed.output;
-        ExpectNoItemLost(board, end);
-        ExpectRerunEndsAsClean(end);
-        if (HasFailure()) return;  // one broken point is enough to read
-      }
-    }
+// One board, and for the kills whether before or after the call; each its own test
+// so that they run side by side.
+class ExpiryFaultPointsTest : public ExpiryFaultTest,
+                              public ::testing::WithParamInterface<std::tuple<int, bool>> {
+ protected:
+  const Board& board() const { return kBoards[std::get<0>(GetParam())]; }
+  std::string Kill(int point) const {
+    return (std::get<1>(GetParam()) ? "FAULT_SHIM_KILL_BEFORE=" : "FAULT_SHIM_KILL_AFTER=") +
+           std::to_string(point);
+  }
+};
+
+TEST_P(ExpiryFaultPointsTest, KilledBeforeOrAfterAnyFileChange) {
+  const FileMap end = CleanEnd(board());
+  for (int point : RewritePoints(board())) {
+    SCOPED_TRACE(Kill(point));
+    Lay(board());
+    RunResult killed = Run({Kill(point)});
+    ASSERT_EQ(kKilled, killed.exitStatus) << killed.output;
+    ExpectNoItemLost(board(), end);
+    ExpectRerunEndsAsClean(end);
+    if (HasFailure()) return;  // one broken point is enough to read
   }
 }
 
-TEST_F(ExpiryFaultTest, DiskFullFromAnyCallOnUndoesTheRewrite) {
-  for (const Board& board : kBoards) {
-    SCOPED_TRACE(board.name);
-    const FileMap end = CleanEnd(board);
-    for (int point : RewritePoints(board)) {
-      SCOPED_TRACE("FAULT_SHIM_FULL_AT=" + std::to_string(point));
-      Lay(board);
-      RunResult full = Run({"FAULT_SHIM_FULL_AT=" + std::to_string(point)});
-      // Past the rewrite a run may need no more room at all.
-      if (full.exitStatus != 0) {
-        ASSERT_EQ(255, full.exitStatus) << full.output;
-        EXPECT_NE(std::string::npos,
-                  full.output.find("\r\nDisk full in module HERALDN  at address "))
-            << full.output;
-      }
-      if (full.output.find("DONE ") == std::string::npos) {
-        ExpectAsBefore(board);
-      } else {
-        // The rewrite was done before the disk filled up.
-        auto news = end.find("news.txt");
-        EXPECT_EQ(news == end.end() ? "" : news->second,
-                  Exists("news.txt") ? ReadFile("news.txt") : "");
-        EXPECT_EQ(end.at("News.old"), ReadFile("News.old"));
-      }
-      ExpectRerunEndsAsClean(end);
-      if (HasFailure()) return;
+class ExpiryFullDiskTest : public ExpiryFaultTest, public ::testing::WithParamInterface<int> {
+ protected:
+  const Board& board() const { return kBoards[GetParam()]; }
+};
+
+TEST_P(ExpiryFullDiskTest, DiskFullFromAnyCallOnUndoesTheRewrite) {
+  const FileMap end = CleanEnd(board());
+  for (int point : RewritePoints(board())) {
+    SCOPED_TRACE("FAULT_SHIM_FULL_AT=" + std::to_string(point));
+    Lay(board());
+    RunResult full = Run({"FAULT_SHIM_FULL_AT=" + std::to_string(point)});
+    // Past the rewrite a run may need no more room at all.
+    if (full.exitStatus != 0) {
+      ASSERT_EQ(255, full.exitStatus) << full.output;
+      EXPECT_NE(std::string::npos, full.output.find("\r\nDisk full in module HERALDN  at address "))
+          << full.output;
     }
+    if (full.output.find("DONE ") == std::string::npos) {
+      ExpectAsBefore(board());
+    } else {
+      // The rewrite was done before the disk filled up.
+      auto news = end.find("news.txt");
+      EXPECT_EQ(news == end.end() ? "" : news->second,
+                Exists("news.txt") ? ReadFile("news.txt") : "");
+      EXPECT_EQ(end.at("News.old"), ReadFile("News.old"));
+    }
+    ExpectRerunEndsAsClean(end);
+    if (HasFailure()) return;
   }
 }
+
+std::string BoardName(int board) { return board == 0 ? "SomeStay" : "AllExpire"; }
+
+INSTANTIATE_TEST_SUITE_P(Boards, ExpiryFaultPointsTest,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(kBoards.size())),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                           return BoardName(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "Before" : "After");
+                         });
+INSTANTIATE_TEST_SUITE_P(Boards, ExpiryFullDiskTest,
+                         ::testing::Range(0, static_cast<int>(kBoards.size())),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return BoardName(info.param);
+                         });
 
 // Killed again while it settles what a kill left just after News.old received the
 // moved items, durably, and before news.txt was replaced.
