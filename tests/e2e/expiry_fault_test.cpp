@@ -7,10 +7,14 @@
 // points are those of the rewrite, from the settings read before it to the import
 // after it, as a logged undisturbed run numbers them.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -257,6 +261,51 @@ TEST_F(ExpiryFaultTest, KilledRecoveryStillSettlesAndIgnoresTheMaintenanceSwitch
   WriteFile("heraldn.cfg", BoardConfiguration(false));
   EXPECT_EQ(0, Run().exitStatus);
   ExpectAsBefore(board);
+}
+
+// A real full disk: the board on a small tmpfs, filled up to the last k pages for
+// k = 0, 1, 2 and so on until the run fits. Needs the right to mount.
+TEST_F(ExpiryFaultTest, SmallTmpfsFullAtEveryPage) {
+  const Board& board = kBoards[0];
+  const std::string home = board_;
+  const std::string disk = PathOf("disk");
+  ASSERT_EQ(0, mkdir(disk.c_str(), 0755));
+  if (mount("heraldn-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  board_ = disk;
+  struct Unmount {
+    std::string& board;
+    std::string home;
+    ~Unmount() {
+      if (umount2(board.c_str(), MNT_DETACH) != 0) ADD_FAILURE() << "umount " << board;
+      board = home;
+    }
+  } unmount{board_, home};
+
+  const FileMap end = CleanEnd(board);
+  const std::string padding = PathOf("padding");
+  bool fitted = false;
+  for (unsigned long pages = 0; pages < 64 && !fitted; ++pages) {
+    SCOPED_TRACE(std::to_string(pages) + " pages free");
+    Lay(board);
+    struct statvfs space;
+    ASSERT_EQ(0, statvfs(disk.c_str(), &space));
+    std::uint64_t page = space.f_frsize;
+    WriteFile("padding", std::string(space.f_bavail * page - pages * page, 'p'));
+    RunResult run = Run();
+    unlink(padding.c_str());
+    fitted = run.exitStatus == 0;
+    if (!fitted) {
+      ASSERT_EQ(255, run.exitStatus) << run.output;
+      EXPECT_NE(std::string::npos, run.output.find("\r\nDisk full in module HERALDN  at address "))
+          << run.output;
+      if (run.output.find("DONE ") == std::string::npos) ExpectAsBefore(board);
+    }
+    ExpectRerunEndsAsClean(end);
+    if (HasFailure()) return;
+  }
+  EXPECT_TRUE(fitted);
 }
 
 // chattr +i: the one way to make a file refuse writing to root as well.
