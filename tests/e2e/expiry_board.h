@@ -65,17 +65,25 @@ inline std::string FaketimeLibrary() {
   return "";
 }
 
-// The environment of a run on day ("1996-12-25"), noon UTC, with more libraries
-// preloaded after faketime when given.
-inline std::vector<std::string> DayEnvironment(const std::string& day,
-                                               const std::string& morePreload = "") {
-  std::string preload = FaketimeLibrary();
-  if (!morePreload.empty()) preload += ":" + morePreload;
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  std::string asanOptions = std::string(asan ? asan : "detect_leaks=1");
-  return {"LD_PRELOAD=" + preload, "FAKETIME=" + day + " 12:00:00", "TZ=UTC", "LC_ALL=C",
-          // a preloaded library comes before the sanitizer runtime
-          "ASAN_OPTIONS=" + asanOptions + ":verify_asan_link_order=0"};
+// The environment of a run with libraries preloaded (a list joined by ":"; empty for
+// none), its local time UTC and its locale C.
+inline std::vector<std::string> RunEnvironment(const std::string& preload) {
+  std::vector<std::string> environment = {"TZ=UTC", "LC_ALL=C"};
+  if (!preload.empty()) {
+    environment.push_back("LD_PRELOAD=" + preload);
+    // a preloaded library comes before the sanitizer runtime
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back("ASAN_OPTIONS=" + std::string(asan ? asan : "detect_leaks=1") +
+                          ":verify_asan_link_order=0");
+  }
+  return environment;
+}
+
+// A run on day ("1996-12-26"), at noon, by faketime.
+inline std::vector<std::string> DayEnvironment(const std::string& day) {
+  std::vector<std::string> environment = RunEnvironment(FaketimeLibrary());
+  environment.push_back("FAKETIME=" + day + " 12:00:00");
+  return environment;
 }
 
 #define SKIP_WITHOUT_FAKETIME()                                          \

@@ -27,9 +27,9 @@
 namespace heraldn::testing {
 namespace {
 
-constexpr const char* kDay = "1996-12-26";
 constexpr int kKilled = 128 + 9;
 
+// Expired since 1990, or not before 2078: the same on any day the tests run.
 const NewsItem kKeptA{"Posted 12/20/96", "31 Dec 2078", "Kept A", {"first kept"}};
 const NewsItem kKeptB{"Posted 12/21/96", "30 Dec 2078", "Kept B", {"second", "", "kept"}};
 const NewsItem kOldA{"Posted 01/01/89", "1 Jan 1990", "Old A", {"first old"}};
@@ -52,11 +52,6 @@ using FileMap = std::map<std::string, std::string>;
 
 class ExpiryFaultTest : public BoardFixture {
  protected:
-  void SetUp() override {
-    BoardFixture::SetUp();
-    SKIP_WITHOUT_FAKETIME();
-  }
-
   void Lay(const Board& board) {
     for (const std::string& name : ListFiles()) unlink(PathOf(name).c_str());
     WriteFile("heraldn.cfg", BoardConfiguration());
@@ -71,7 +66,7 @@ class ExpiryFaultTest : public BoardFixture {
   }
 
   RunResult Run(const std::vector<std::string>& shimSettings = {}) {
-    std::vector<std::string> environment = DayEnvironment(kDay, shimSettings.empty() ? "" : FAULT_SHIM_PATH);
+    std::vector<std::string> environment = RunEnvironment(shimSettings.empty() ? "" : FAULT_SHIM_PATH);
     environment.insert(environment.end(), shimSettings.begin(), shimSettings.end());
     return RunHeraldn(environment);
   }
