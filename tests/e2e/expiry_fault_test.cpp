@@ -66,7 +66,8 @@ class ExpiryFaultTest : public BoardFixture {
   }
 
   RunResult Run(const std::vector<std::string>& shimSettings = {}) {
-    std::vector<std::string> environment = RunEnvironment(shimSettings.empty() ? "" : FAULT_SHIM_PATH);
+    std::vector<std::string> environment =
+        RunEnvironment(shimSettings.empty() ? "" : FAULT_SHIM_PATH);
     environment.insert(environment.end(), shimSettings.begin(), shimSettings.end());
     return RunHeraldn(environment);
   }
@@ -230,7 +231,9 @@ TEST_F(ExpiryFaultTest, KilledRecoveryStillSettlesAndIgnoresTheMaintenanceSwitch
   Lay(board);
   std::string appended;
   for (const std::string& line : CallLog()) {
-    if (line.find(" fsync News.old") != std::string::npos) appended = line.substr(0, line.find(' '));
+    if (line.find(" fsync News.old") != std::string::npos) {
+      appended = line.substr(0, line.find(' '));
+    }
   }
   ASSERT_FALSE(appended.empty());
   // Recovery's own file changes come before the configuration is read.

@@ -183,7 +183,8 @@ static ssize_t WriteCommon(void* caller, const char* call, int fd, const void* d
       return -1;
     }
   }
-  ssize_t written = positioned ? REAL(pwrite)(fd, data, count, offset) : REAL(write)(fd, data, count);
+  ssize_t written =
+      positioned ? REAL(pwrite)(fd, data, count, offset) : REAL(write)(fd, data, count);
   int saved = errno;
   Leave(counted);
   errno = saved;

@@ -69,7 +69,8 @@ class ExpiryRecoveryTest : public testing::BoardFixture {
   const std::string news = CrLfLines({"kept", "1 Jan 2070", "Kept", "***", "gone", "1 Jan 1990",
                                       "Gone", "***"});
   const std::string archiveBefore = "Old item\r\n" + std::string(kCtrlZ) + "junk";
-  const std::string archiveAfter = "Old item\r\n" + CrLfLines({"gone", "1 Jan 1990", "Gone", "***"});
+  const std::string archiveAfter =
+      "Old item\r\n" + CrLfLines({"gone", "1 Jan 1990", "Gone", "***"});
 
   void SetUp() override {
     BoardFixture::SetUp();
