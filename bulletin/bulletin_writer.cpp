@@ -10,6 +10,7 @@
 #include "bulletin/header_box.h"
 #include "bulletin/markup.h"
 #include "config/board_files.h"
+#include "news/news_source.h"
 #include "support/console.h"
 #include "support/file_names.h"
 #include "support/files.h"
@@ -33,6 +34,13 @@ Text BulletinName(const SettingsRecord& settings, const FixedField<3>& extension
 // The headline and the date line, trimmed, four blanks between them.
 Text HeaderText(const NewsItemRecord& item) {
   return Trim(item.headline.GetText()) + "    " + Trim(item.dateLine.GetText());
+}
+
+// A body slot without its trailing blanks; its leading blanks stay.
+std::string_view SlotText(const NewsItemRecord& item, int slot) {
+  std::string_view text(item.bodyLines[slot].bytes, sizeof item.bodyLines[slot].bytes);
+  std::size_t end = text.find_last_not_of(kBlank);
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
 // A bulletin written over one of these would destroy the news, the archive or the
@@ -116,15 +124,9 @@ void WriteBulletin(const SettingsRecord& settings, const Text& name, FormatItem 
     bulletin.Open();
     // One open of news.dat for the whole list reads the same records as opening it
     // around each one.
-    int items = AvailableFileNumber();
-    OpenRecordFile(kItemFile, items, kNewsItemRecordLength);
-    NewsItemRecord item;
-    for (std::int32_t number = 1;; ++number) {
-      ReadRecord(items, number, &item);
-      if (item.itemNumber.Get() == 0) break;
-      bulletin.Write(formatItem(settings, item));
-    }
-    CloseFile(items);
+    ItemRecordReader items;
+    while (const NewsItemRecord* item = items.Next()) bulletin.Write(formatItem(settings, *item));
+    items.Close();
     bulletin.ReplaceBulletin();
   }
   CloseAllFiles();
@@ -154,7 +156,7 @@ Text FormatAnsiItem(const SettingsRecord& settings, const NewsItemRecord& item) 
   Text mainText = AnsiColorSequence(mainTextColor);
   for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
     bytes += mainText;
-    bytes += ConvertColourMarkup(TrimRight(item.bodyLines[slot].GetText()), mainTextColor);
+    AppendConvertedMarkup(bytes, SlotText(item, slot), mainTextColor);
     bytes += kLineEnd;
   }
   bytes += kLineEnd;
@@ -172,7 +174,7 @@ Text FormatPlainItem(const SettingsRecord& settings, const NewsItemRecord& item)
                                    settings.customBoxRow3.GetText(), HeaderText(item));
   bytes += kLineEnd;
   for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
-    bytes += RemoveColourMarkup(TrimRight(item.bodyLines[slot].GetText()));
+    AppendWithoutMarkup(bytes, SlotText(item, slot));
     bytes += kLineEnd;
   }
   bytes += kLineEnd;

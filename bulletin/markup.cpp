@@ -1,5 +1,7 @@
 #include "bulletin/markup.h"
 
+#include <cstring>
+
 #include "bulletin/ansi_colour.h"
 #include "config/configuration.h"
 
@@ -9,39 +11,51 @@ namespace {
 
 constexpr std::size_t kMarkupLength = 4;
 
-bool MarkupAt(std::string_view line, std::size_t at) {
-  return line[at] == '{' && at + 3 < line.size() && line[at + 3] == '}';
+// The position of the next markup from start on, or the length of the line. The
+// text before it holds no markup and is copied as one piece.
+std::size_t NextMarkup(std::string_view line, std::size_t start) {
+  while (start < line.size()) {
+    const void* brace = std::memchr(line.data() + start, '{', line.size() - start);
+    if (brace == nullptr) break;
+    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(brace) - line.data());
+    if (at + 3 < line.size() && line[at + 3] == '}') return at;
+    start = at + 1;
+  }
+  return line.size();
 }
 
 }  // namespace
 
-Text ConvertColourMarkup(std::string_view line, std::int16_t mainTextColor) {
-  Text result;
-  result.reserve(line.size() * 2);
+void AppendConvertedMarkup(Text& out, std::string_view line, std::int16_t mainTextColor) {
   std::size_t at = 0;
   while (at < line.size()) {
-    if (!MarkupAt(line, at)) {
-      result += line[at++];
-      continue;
-    }
-    std::string_view colour = line.substr(at + 1, 2);
-    result += AnsiColorSequence(colour == "**" ? mainTextColor : ColorNumberToCode(colour));
-    at += kMarkupLength;
+    std::size_t markup = NextMarkup(line, at);
+    out.append(line.substr(at, markup - at));
+    if (markup == line.size()) break;
+    std::string_view colour = line.substr(markup + 1, 2);
+    out += AnsiColorSequence(colour == "**" ? mainTextColor : ColorNumberToCode(colour));
+    at = markup + kMarkupLength;
   }
+}
+
+void AppendWithoutMarkup(Text& out, std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size()) {
+    std::size_t markup = NextMarkup(line, at);
+    out.append(line.substr(at, markup - at));
+    at = markup + kMarkupLength;
+  }
+}
+
+Text ConvertColourMarkup(std::string_view line, std::int16_t mainTextColor) {
+  Text result;
+  AppendConvertedMarkup(result, line, mainTextColor);
   return result;
 }
 
 Text RemoveColourMarkup(std::string_view line) {
   Text result;
-  result.reserve(line.size());
-  std::size_t at = 0;
-  while (at < line.size()) {
-    if (MarkupAt(line, at)) {
-      at += kMarkupLength;
-    } else {
-      result += line[at++];
-    }
-  }
+  AppendWithoutMarkup(result, line);
   return result;
 }
 

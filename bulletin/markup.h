@@ -17,4 +17,8 @@ Text ConvertColourMarkup(std::string_view line, std::int16_t mainTextColor);
 // Every markup removed, whatever its two characters; all else copied as it is.
 Text RemoveColourMarkup(std::string_view line);
 
+// The same two scans, appending their result to out.
+void AppendConvertedMarkup(Text& out, std::string_view line, std::int16_t mainTextColor);
+void AppendWithoutMarkup(Text& out, std::string_view line);
+
 }  // namespace heraldn

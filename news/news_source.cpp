@@ -37,8 +37,8 @@ void ReadNewsSource(const Text& separator) {
   if (FileExists(kItemFile)) DeleteFile(kItemFile);
   int source = AvailableFileNumber();
   OpenTextInput(kNewsSource, source);
-  // news.dat stays open for the whole import: the same records as opening it
-  // around each one, without the cost.
+  // news.dat is new and its records follow one another, so they go out as bytes
+  // through one buffered file: the same file as writing each record on its own.
   int items = -1;
   NewsItemReader reader(source, separator);
   std::int16_t itemCounter = 0;
@@ -59,13 +59,38 @@ void ReadNewsSource(const Text& separator) {
     record.lineCount.Set(static_cast<std::int16_t>(stored));
     if (items < 0) {
       items = AvailableFileNumber();
-      OpenRecordFile(kItemFile, items, kNewsItemRecordLength);
+      OpenByteFile(kItemFile, items);
     }
-    WriteRecord(items, record.itemNumber.Get(), &record);
+    // Record itemNumber; a counter wrapped below 1 gives error 63 as the record would.
+    SetPosition(items, (std::int64_t{record.itemNumber.Get()} - 1) * kNewsItemRecordLength + 1);
+    WriteBytes(items, std::string_view(reinterpret_cast<const char*>(&record),
+                                       kNewsItemRecordLength));
     record.Clear();
   }
   CloseFile(items);
   CloseFile(source);
 }
+
+ItemRecordReader::ItemRecordReader() : records_(kRecordsPerBlock) {
+  number_ = AvailableFileNumber();
+  OpenRecordFile(kItemFile, number_, kRecordsPerBlock * kNewsItemRecordLength);
+}
+
+const NewsItemRecord* ItemRecordReader::Next() {
+  if (ended_) return nullptr;
+  if (next_ == kRecordsPerBlock) {
+    // Bytes past the end of news.dat read as zeros: an itemNumber of 0.
+    ReadRecord(number_, ++block_, records_.data());
+    next_ = 0;
+  }
+  const NewsItemRecord* record = &records_[static_cast<std::size_t>(next_++)];
+  if (record->itemNumber.Get() == 0) {
+    ended_ = true;
+    return nullptr;
+  }
+  return record;
+}
+
+void ItemRecordReader::Close() { CloseFile(number_); }
 
 }  // namespace heraldn

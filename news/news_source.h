@@ -4,6 +4,10 @@
 // empty or all-blank line).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "news/news_item_record.h"
 #include "support/text.h"
 
 namespace heraldn {
@@ -37,5 +41,27 @@ class NewsItemReader {
 // Otherwise news.dat is rebuilt with one record per item; an item keeps its first
 // 35 body lines.
 void ReadNewsSource(const Text& separator);
+
+// Reads news.dat from record 1 on and stops at the first record whose itemNumber is
+// 0; a record past the end reads as zeros and so ends the list, and a missing
+// news.dat is created empty. One open for the whole list, ten records a read.
+class ItemRecordReader {
+ public:
+  ItemRecordReader();
+  // The next item, valid until the next call; nullptr once the list has ended.
+  const NewsItemRecord* Next();
+  void Close();
+
+ private:
+  // Ten records are the most that one read of the file layer takes (32767 bytes).
+  static constexpr int kRecordsPerBlock = 10;
+  static_assert(kRecordsPerBlock * kNewsItemRecordLength <= kMaxTextLength);
+
+  int number_ = 0;
+  std::int32_t block_ = 0;
+  int next_ = kRecordsPerBlock;
+  bool ended_ = false;
+  std::vector<NewsItemRecord> records_;
+};
 
 }  // namespace heraldn
