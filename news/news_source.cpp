@@ -8,7 +8,11 @@
 namespace heraldn {
 
 bool IsSeparatorLine(std::string_view line, const Text& separator) {
-  return Trim(line) == separator;
+  // Trimmed in place: every body line passes here.
+  std::size_t first = line.find_first_not_of(kBlank);
+  if (first == std::string_view::npos) return separator.empty();
+  std::size_t last = line.find_last_not_of(kBlank);
+  return line.substr(first, last - first + 1) == separator;
 }
 
 NewsItemReader::NewsItemReader(int fileNumber, Text separator)
