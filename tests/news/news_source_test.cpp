@@ -185,6 +185,53 @@ TEST_F(NewsSourceTest, MissingNewsLeavesTheItemFileAndSaysSo) {
   EXPECT_EQ("There is not any news to post!\r\n", console_);
 }
 
+TEST_F(NewsSourceTest, ItemRecordsAreReadBackUpToTheFirstItemNumberZero) {
+  // The reader takes several records a read: lists that end inside and across them.
+  for (int count : {0, 1, 9, 10, 11, 21}) {
+    for (bool zeroAfter : {false, true}) {
+      std::string bytes;
+      NewsItemRecord record;
+      for (int n = 1; n <= count; ++n) {
+        record.Clear();
+        record.itemNumber.Set(static_cast<std::int16_t>(n));
+        record.headline.Store("item " + std::to_string(n));
+        bytes.append(reinterpret_cast<const char*>(&record), kNewsItemRecordLength);
+      }
+      if (zeroAfter) {
+        record.Clear();
+        bytes.append(reinterpret_cast<const char*>(&record), kNewsItemRecordLength);
+        record.itemNumber.Set(99);  // behind the end of the list: never read
+        bytes.append(reinterpret_cast<const char*>(&record), kNewsItemRecordLength);
+      }
+      WriteFile("news.dat", bytes);
+      ItemRecordReader reader;
+      int read = 0;
+      while (const NewsItemRecord* item = reader.Next()) {
+        ++read;
+        EXPECT_EQ(read, item->itemNumber.Get());
+        EXPECT_EQ("item " + std::to_string(read), TrimRight(item->headline.GetText()));
+      }
+      EXPECT_EQ(nullptr, reader.Next());
+      reader.Close();
+      EXPECT_EQ(count, read) << zeroAfter;
+    }
+  }
+  // A record cut short by the end of the file reads as its bytes and then zeros.
+  WriteFile("news.dat", std::string("\x05\x00" "date", 6));
+  ItemRecordReader reader;
+  const NewsItemRecord* item = reader.Next();
+  ASSERT_NE(nullptr, item);
+  EXPECT_EQ("date" + std::string(16, '\0'), item->dateLine.GetText());
+  EXPECT_EQ(nullptr, reader.Next());
+  reader.Close();
+  std::remove(PathOf("news.dat").c_str());
+  ItemRecordReader created;  // a missing news.dat is created empty
+  EXPECT_EQ(nullptr, created.Next());
+  created.Close();
+  EXPECT_EQ("", ReadFile("news.dat"));
+  EXPECT_TRUE(Exists("news.dat"));
+}
+
 TEST_F(NewsSourceTest, AnyBytesEndNormallyOrInAnErrorStop) {
   std::mt19937 random(20261222);
   std::string binary;
