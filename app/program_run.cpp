@@ -15,6 +15,7 @@
 #include "support/console.h"
 #include "support/files.h"
 #include "support/run_error.h"
+#include "support/run_lock.h"
 
 namespace heraldn {
 
@@ -61,9 +62,11 @@ void WaitForKey() {
   WriteRawOutput("\r\n");
 }
 
-void ReportError(const RunError& error) {
+// A run left waiting for a key must not hold up the next one, so the lock goes first.
+void ReportError(const RunError& error, RunLock& lock) {
   WriteRawOutput(ErrorReport(error));
   CloseAllFilesAfterError();
+  lock.Release();
   if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) WaitForKey();
 }
 
@@ -71,8 +74,10 @@ void ReportError(const RunError& error) {
 
 int RunProgram() {
   int status = 0;
+  RunLock lock;
   try {
     try {
+      lock.Acquire();
       RunStages();
     } catch (const std::bad_alloc&) {
       ErrorStop(kOutOfStringSpace);
@@ -85,7 +90,7 @@ int RunProgram() {
       ErrorStop(kUnnamedError);
     }
   } catch (const RunError& error) {
-    ReportError(error);
+    ReportError(error, lock);
     status = 255;
   }
   CloseAllFilesAfterError();
