@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/file_names.h"
@@ -38,14 +39,16 @@ struct OpenFile {
   std::size_t bufferStart = 0;
   std::size_t bufferEnd = 0;
   bool atEnd = false;
-  // Byte file: the write position (from 1) and the bytes not yet written, which
-  // belong at pendingStart.
+  // Byte file: the write position (from 1). Byte and record files: the bytes not yet
+  // written, which belong at pendingStart.
   std::int64_t position = 1;
   std::int64_t pendingStart = 1;
   std::string pending;
 };
 
 std::array<OpenFile, kMaxFileNumber + 1> table;
+
+std::function<std::size_t()> textReadLimit;
 
 OpenFile& Entry(int number, const char* file, int line) {
   if (number < 1 || number > kMaxFileNumber || table[number].kind == Kind::kNone) {
@@ -139,8 +142,13 @@ void WritePending(OpenFile& entry) {
 bool FillBuffer(OpenFile& entry) {
   if (entry.bufferStart < entry.bufferEnd) return true;
   if (entry.buffer.empty()) entry.buffer.resize(kReadBufferSize);
+  std::size_t size = entry.buffer.size();
+  if (textReadLimit) {
+    std::size_t limit = textReadLimit();
+    if (limit > 0 && limit < size) size = limit;
+  }
   for (;;) {
-    ssize_t got = read(entry.fd, entry.buffer.data(), entry.buffer.size());
+    ssize_t got = read(entry.fd, entry.buffer.data(), size);
     if (got < 0) {
       if (errno == EINTR) continue;
       FileErrorStop(errno, FileAction::kRead);
@@ -260,8 +268,20 @@ Text ReadTextLine(int number) {
   Text line;
   bool afterLF = false;
   for (;;) {
+    if (PeekByte(entry) < 0) break;
+    // The run of ordinary bytes up to the next CR, LF, NUL or Ctrl-Z goes in at once.
+    const char* begin = entry.buffer.data() + entry.bufferStart;
+    const char* end = entry.buffer.data() + entry.bufferEnd;
+    const char* at = begin;
+    while (at < end && *at != kCR && *at != kLF && *at != 0 && *at != kCtrlZ) ++at;
+    if (at > begin) {
+      line.append(begin, at);
+      entry.bufferStart += static_cast<std::size_t>(at - begin);
+      afterLF = false;
+      if (line.size() > static_cast<std::size_t>(kMaxTextLength)) ErrorStop(kIllegalFunctionCall);
+      continue;
+    }
     int byte = PeekByte(entry);
-    if (byte < 0) break;
     ++entry.bufferStart;
     if (byte == kCR && !afterLF) {
       if (PeekByte(entry) == kLF) ++entry.bufferStart;
@@ -294,6 +314,7 @@ void ReadRecord(int number, std::int32_t recordNumber, void* destination) {
   OpenFile& entry = ENTRY(number);
   if (entry.kind != Kind::kRecord) ErrorStop(kIllegalFunctionCall);
   if (recordNumber < 1) ErrorStop(kBadRecordNumber);
+  WritePending(entry);
   auto* bytes = static_cast<char*>(destination);
   std::size_t size = static_cast<std::size_t>(entry.recordLength);
   off_t offset = static_cast<off_t>(recordNumber - 1) * entry.recordLength;
@@ -315,9 +336,16 @@ void WriteRecord(int number, std::int32_t recordNumber, const void* source) {
   if (entry.kind != Kind::kRecord) ErrorStop(kIllegalFunctionCall);
   if (recordNumber < 1) ErrorStop(kBadRecordNumber);
   if (entry.refusedWriting != 0) FileErrorStop(entry.refusedWriting, FileAction::kWrite);
-  std::int64_t offset = static_cast<std::int64_t>(recordNumber - 1) * entry.recordLength;
-  WriteAll(entry.fd, offset, static_cast<const char*>(source),
-           static_cast<std::size_t>(entry.recordLength));
+  // Records written one after another are gathered into large writes; any other
+  // record, a read, a flush or the close writes out what is gathered first.
+  std::int64_t position = static_cast<std::int64_t>(recordNumber - 1) * entry.recordLength + 1;
+  if (position != entry.pendingStart + static_cast<std::int64_t>(entry.pending.size())) {
+    WritePending(entry);
+  }
+  if (entry.pending.empty()) entry.pendingStart = position;
+  entry.pending.append(static_cast<const char*>(source),
+                       static_cast<std::size_t>(entry.recordLength));
+  if (entry.pending.size() >= kWriteBufferSize) WritePending(entry);
 }
 
 std::int64_t AppendPosition(std::string_view name) {
@@ -390,7 +418,7 @@ void WriteBytes(int number, std::string_view text) {
 void CloseFile(int number) {
   if (number < 1 || number > kMaxFileNumber || table[number].kind == Kind::kNone) return;
   OpenFile& entry = table[number];
-  if (entry.kind == Kind::kByte) WritePending(entry);
+  WritePending(entry);
   CloseEntry(entry);
 }
 
@@ -402,7 +430,7 @@ void CloseAllFilesAfterError() noexcept {
   for (OpenFile& entry : table) {
     if (entry.kind == Kind::kNone) continue;
     try {
-      if (entry.kind == Kind::kByte) WritePending(entry);
+      WritePending(entry);
     } catch (const RunError&) {
       // the run is stopping already; what could not be written stays unwritten
     }
@@ -413,7 +441,7 @@ void CloseAllFilesAfterError() noexcept {
 
 void FlushFile(int number) {
   OpenFile& entry = ENTRY(number);
-  if (entry.kind == Kind::kByte) WritePending(entry);
+  WritePending(entry);
   if (fsync(entry.fd) != 0 && errno != EINVAL) FileErrorStop(errno, FileAction::kWrite);
 }
 
@@ -501,6 +529,10 @@ FileIdentity IdentityOf(std::string_view name) {
   identity.device = static_cast<std::uint64_t>(info.st_dev);
   identity.inode = static_cast<std::uint64_t>(info.st_ino);
   return identity;
+}
+
+void LimitTextReadsForTest(std::function<std::size_t()> nextReadSize) {
+  textReadLimit = std::move(nextReadSize);
 }
 
 }  // namespace heraldn

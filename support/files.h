@@ -3,7 +3,9 @@
 // the numbers 1 to 255; every failure stops the run with the error of the table.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "support/text.h"
@@ -77,5 +79,10 @@ struct FileIdentity {
   std::uint64_t inode = 0;
 };
 FileIdentity IdentityOf(std::string_view name);
+
+// For tests: each read() of a text input asks for at most the size the function
+// gives (0 or more than the buffer: the whole buffer), so that lines meet the
+// buffer's edges anywhere. An empty function lifts the limit.
+void LimitTextReadsForTest(std::function<std::size_t()> nextReadSize);
 
 }  // namespace heraldn

@@ -155,6 +155,24 @@ TEST_F(FilesTest, LineEndsAcrossTheReadBuffer) {
             AllLines(head + fill + "\r\x1a" "w\r\n"));
 }
 
+TEST_F(FilesTest, LineEndsAcrossShortReads) {
+  // Reads of one and two bytes put every CR LF, LF CR and Ctrl-Z across a refill.
+  const LinesCase cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\n\rb\r\n", {"a\n\rb"}},
+      {"a\r\r\n", {"a", ""}},
+      {"a\n\0\rb"s, {"a\n", "b"}},
+      {"a\r\x1a" "b", {"a"}},
+  };
+  for (std::size_t size : {1, 2}) {
+    LimitTextReadsForTest([size] { return size; });
+    for (const LinesCase& c : cases) {
+      EXPECT_EQ(c.lines, AllLines(c.bytes)) << size << ::testing::PrintToString(c.bytes);
+    }
+  }
+  LimitTextReadsForTest(nullptr);
+}
+
 TEST_F(FilesTest, OpenTextInputFailures) {
   mkdir(PathOf("folder").c_str(), 0755);
   WriteFile("plain.txt", "x");

@@ -1,0 +1,126 @@
+// Arbitrary bytes as heraldn.cfg, read by LoadConfiguration in a directory of its
+// own. Nothing in the file is rejected, so the only errors are a number that rounds
+// out of range (6) and a line too long for a text (5). After a normal return
+// heraldn.dat holds exactly one record whose flags are -1 or 0, whose colours are
+// colour codes, whose fields hold trimmed values (a blank first byte only in a
+// blank field), and whose upper-cased fields hold no small letters; no file stays
+// open.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "config/board_files.h"
+#include "config/configuration.h"
+#include "config/settings_record.h"
+#include "support/files.h"
+#include "support/run_error.h"
+
+namespace {
+
+std::string directory;
+// libFuzzer keeps its corpus and findings by relative names, so each input enters
+// the board and comes back.
+int startDirectory = -1;
+
+void WriteWholeFile(const char* name, std::string_view bytes) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) __builtin_trap();
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written <= 0) __builtin_trap();
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  close(fd);
+}
+
+bool IsColourCode(std::int16_t code) {
+  return code == 0 || (code >= 30 && code <= 37) || (code >= 130 && code <= 137);
+}
+bool IsFlag(std::int16_t flag) { return flag == -1 || flag == 0; }
+
+void CheckTrimmed(const heraldn::Text& field) {
+  if (field.empty() || field[0] != ' ') return;
+  if (field.find_first_not_of(' ') != heraldn::Text::npos) __builtin_trap();
+}
+
+void CheckUpperCased(const heraldn::Text& field) {
+  CheckTrimmed(field);
+  for (char c : field) {
+    if (c >= 'a' && c <= 'z') __builtin_trap();
+  }
+}
+
+void CheckRecord() {
+  struct stat info;
+  if (stat(heraldn::kSettingsFile, &info) != 0 || info.st_size != heraldn::kSettingsRecordLength) {
+    __builtin_trap();
+  }
+  const heraldn::SettingsRecord settings = heraldn::ReadSettings();
+  if (!IsFlag(settings.clearScreen.Get()) || !IsFlag(settings.midnightMaintenance.Get())) {
+    __builtin_trap();
+  }
+  if (!IsColourCode(settings.boxColor.Get()) || !IsColourCode(settings.headerColor.Get()) ||
+      !IsColourCode(settings.mainTextColor.Get())) {
+    __builtin_trap();
+  }
+  CheckTrimmed(settings.sysopName.GetText());
+  CheckTrimmed(settings.bbsName.GetText());
+  for (const heraldn::Text& field :
+       {settings.outputPath.GetText(), settings.ansiExtension.GetText(),
+        settings.asciiExtension.GetText(), settings.textExtension.GetText(),
+        settings.pauseCode.GetText(), settings.customBoxRow1.GetText(),
+        settings.customBoxRow2.GetText(), settings.customBoxRow3.GetText(),
+        settings.separator.GetText()}) {
+    CheckUpperCased(field);
+  }
+  if (settings.customBoxRow2.GetText().find_first_of(' ') <
+      settings.customBoxRow2.GetText().find_last_not_of(' ') + 1) {
+    __builtin_trap();  // blanks inside the middle row were to be removed
+  }
+}
+
+void LoadFrom(const std::uint8_t* data, std::size_t size) {
+  WriteWholeFile(heraldn::kConfigurationFile,
+                 std::string_view(reinterpret_cast<const char*>(data), size));
+  try {
+    heraldn::LoadConfiguration();
+  } catch (const heraldn::RunError& error) {
+    if (error.number() != heraldn::kOverflow && error.number() != heraldn::kIllegalFunctionCall) {
+      __builtin_trap();
+    }
+    heraldn::CloseAllFilesAfterError();
+    return;
+  }
+  if (heraldn::AvailableFileNumber() != 1) __builtin_trap();
+  CheckRecord();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                        "/heraldn-configuration-XXXXXX";
+  startDirectory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (startDirectory < 0 || mkdtemp(pattern.data()) == nullptr) std::abort();
+  directory = pattern;
+  std::atexit([] {
+    unlink((directory + "/" + heraldn::kConfigurationFile).c_str());
+    unlink((directory + "/" + heraldn::kSettingsFile).c_str());
+    rmdir(directory.c_str());
+  });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (chdir(directory.c_str()) != 0) __builtin_trap();
+  LoadFrom(data, size);
+  if (fchdir(startDirectory) != 0) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,131 @@
+// A whole run in process, on a board made of the input, in a fresh directory each
+// time. The input is split at each "\x1e\x1e" into heraldn.cfg, news.txt, News.old
+// and heraldn-expiry.intent, in that order; a file whose part is missing does not
+// exist (so an input without the mark is a configuration alone).
+//
+// The fuzzer may run as root and PATHTOFILE names the bulletins, so every "/",
+// backslash and ":" leaves the configuration, and ".." until none is left: then no
+// name can leave the board. A run ends with status 0 or 255, leaves no file open,
+// creates nothing beside its board, and after status 0 the work files are gone.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/program_run.h"
+#include "support/console.h"
+#include "support/file_names.h"
+#include "support/files.h"
+
+namespace {
+
+constexpr std::string_view kPartMark = "\x1e\x1e";
+constexpr const char* kPartFiles[] = {"heraldn.cfg", "news.txt", "News.old",
+                                      "heraldn-expiry.intent"};
+// Left by a normal run: none of these, in any letter case.
+constexpr const char* kGoneAfterRun[] = {"heraldn.dat", "news.dat", "heraldn-expiry.intent",
+                                         "heraldn-expiry.news"};
+constexpr const char* kBoard = "board";
+
+std::string root;
+// libFuzzer keeps its corpus and findings by relative names, so each input enters
+// the board and comes back.
+int startDirectory = -1;
+
+void WriteWholeFile(const char* name, std::string_view bytes) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) __builtin_trap();
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written <= 0) __builtin_trap();
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  close(fd);
+}
+
+// No name in the configuration may reach beyond the board.
+std::string Sandboxed(std::string_view configuration) {
+  std::string text;
+  for (char c : configuration) {
+    if (c != '/' && c != '\\' && c != ':') text += c;
+  }
+  for (std::size_t at; (at = text.find("..")) != std::string::npos;) text.erase(at, 2);
+  return text;
+}
+
+std::vector<std::string> Entries(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) __builtin_trap();
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                        "/heraldn-whole-run-XXXXXX";
+  startDirectory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (startDirectory < 0 || mkdtemp(pattern.data()) == nullptr) std::abort();
+  root = pattern;
+  std::atexit([] { rmdir(root.c_str()); });
+  // A stopped run waits for a key only on a console; the fuzzer must never wait.
+  int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null < 0 || dup2(null, STDIN_FILENO) < 0) std::abort();
+  close(null);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> parts;
+  for (std::size_t at; parts.size() + 1 < std::size(kPartFiles) &&
+                       (at = input.find(kPartMark)) != std::string_view::npos;) {
+    parts.push_back(input.substr(0, at));
+    input.remove_prefix(at + kPartMark.size());
+  }
+  parts.push_back(input);
+
+  const std::string board = root + "/" + kBoard;
+  if (mkdir(board.c_str(), 0755) != 0 || chdir(board.c_str()) != 0) __builtin_trap();
+  WriteWholeFile(kPartFiles[0], Sandboxed(parts[0]));
+  for (std::size_t i = 1; i < parts.size(); ++i) WriteWholeFile(kPartFiles[i], parts[i]);
+
+  // Odd sizes run on a terminal console, even ones redirected; both go nowhere.
+  heraldn::StartConsoleForTest([](std::string_view) {}, size % 2 == 1);
+  const int status = heraldn::RunProgram();
+  if (status != 0 && status != 255) __builtin_trap();
+  if (heraldn::AvailableFileNumber() != 1) __builtin_trap();
+
+  const std::vector<std::string> left = Entries(board);
+  if (fchdir(startDirectory) != 0) __builtin_trap();
+  const std::vector<std::string> beside = Entries(root);
+  if (beside.size() != 1 || beside[0] != kBoard) __builtin_trap();
+
+  for (const std::string& name : left) {
+    if (status == 0) {
+      for (const char* gone : kGoneAfterRun) {
+        if (heraldn::SameNameIgnoringCase(name, gone)) __builtin_trap();
+      }
+    }
+    const std::string path = board + "/" + name;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) __builtin_trap();
+    if (unlink(path.c_str()) != 0) __builtin_trap();
+  }
+  if (rmdir(board.c_str()) != 0) __builtin_trap();
+  return 0;
+}
