@@ -85,10 +85,11 @@ class TemporaryBulletin {
 
   void Write(std::string_view bytes) { WriteBytes(number_, bytes); }
 
-  // Makes the new bulletin durable and puts it in the old one's place, with the old
-  // one's permissions; the existing spelling of the name is kept by the rename.
+  // Puts the complete new bulletin in the old one's place, with the old one's
+  // permissions; the existing spelling of the name is kept by the rename. A reader
+  // sees the old file or the new one whole. The bulletin is not forced to disk: the
+  // next run makes it again from the news, so a crash costs nothing but that.
   void ReplaceBulletin() {
-    FlushFile(number_);
     CloseFile(number_);
     struct stat old;
     if (stat(ResolveName(bulletinName_).path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
@@ -97,7 +98,6 @@ class TemporaryBulletin {
     }
     RenameFile(temporaryName_, bulletinName_);
     replaced_ = true;
-    SyncDirectoryOf(bulletinName_);
   }
 
  private:
