@@ -39,9 +39,8 @@ std::vector<bool> SurveyExpiredItems(const Text& separator) {
 }
 
 void WriteItemLine(int file, std::string_view text) {
-  Text bytes(text);
-  bytes += kLineEnd;
-  WriteBytes(file, bytes);
+  WriteBytes(file, text);
+  WriteBytes(file, kLineEnd);
 }
 
 struct MoveResult {
@@ -50,14 +49,12 @@ struct MoveResult {
 };
 
 // One pass over news.txt: each item goes whole, in the written syntax, to News.old
-// from appendPosition on or to the news file under construction, and as a record
-// to news.dat. Both text files are durable when it returns.
+// from appendPosition on or to the news file under construction. Both are durable
+// when it returns. news.dat is left to the import, which builds it anew.
 MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
                      std::int64_t appendPosition) {
   int source = AvailableFileNumber();
   OpenTextInput(kNewsSource, source);
-  int items = AvailableFileNumber();
-  OpenRecordFile(kItemFile, items, kNewsItemRecordLength);
   int archive = AvailableFileNumber();
   OpenByteFile(kArchive, archive);
   SetPosition(archive, appendPosition);
@@ -65,8 +62,6 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
 
   MoveResult result;
   NewsItemReader reader(source, separator);
-  NewsItemRecord record;
-  record.Clear();
   Text line;
   std::int32_t itemCount = 0;
   while (!reader.AtEnd()) {
@@ -78,23 +73,12 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
       OpenByteFile(kRewrittenNewsFile, kept);
     }
     int target = isExpired ? archive : kept;
-    record.itemNumber.Set(static_cast<std::int16_t>(itemCount));
     NewsItemHeader header = reader.ReadHeader();
-    record.dateLine.Store(header.dateLine);
-    record.expiryDate.Store(header.expiryLine);
-    record.headline.Store(header.headline);
     WriteItemLine(target, Trim(header.dateLine));
     WriteItemLine(target, Trim(header.expiryLine));
     WriteItemLine(target, Trim(header.headline));
-    int stored = 0;
-    while (reader.ReadBodyLine(line)) {
-      if (stored < kBodySlots) record.bodyLines[stored++].Store(line);
-      WriteItemLine(target, TrimRight(line));
-    }
+    while (reader.ReadBodyLine(line)) WriteItemLine(target, TrimRight(line));
     WriteItemLine(target, separator);
-    record.lineCount.Set(static_cast<std::int16_t>(stored));
-    WriteRecord(items, itemCount, &record);
-    record.Clear();
     if (isExpired) result.moved = static_cast<std::int16_t>(result.moved + 1);
   }
   FlushFile(archive);
@@ -103,7 +87,6 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
     FlushFile(kept);
     CloseFile(kept);
   }
-  CloseFile(items);
   CloseFile(source);
   result.anyKept = kept >= 0;
   return result;
@@ -168,7 +151,6 @@ void SettleRewrite(const ExpiryIntent& intent) {
 }
 
 std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired) {
-  if (FileExists(kItemFile)) DeleteFile(kItemFile);
   if (FileExists(kRewrittenNewsFile)) DeleteFile(kRewrittenNewsFile);
   ExpiryIntent intent = PrepareIntent();
   try {

@@ -169,15 +169,6 @@ class ExpireOldNewsTest : public testing::BoardFixture {
     BoardFixture::TearDown();
   }
 
-  NewsItemRecord Record(std::int32_t number) {
-    int file = AvailableFileNumber();
-    OpenRecordFile("news.dat", file, kNewsItemRecordLength);
-    NewsItemRecord record;
-    ReadRecord(file, number, &record);
-    CloseFile(file);
-    return record;
-  }
-
   int StopNumber() {
     try {
       ExpireOldNews();
@@ -197,27 +188,20 @@ TEST_F(ExpireOldNewsTest, MissingNewsTxtPrintsNothing) {
   EXPECT_EQ((Files{"heraldn.dat"}), ListFiles());
 }
 
-TEST_F(ExpireOldNewsTest, NewsDatHoldsEveryItemOfTheFormerNewsTxt) {
+TEST_F(ExpireOldNewsTest, KeptItemsComeBackWholeAndNewsDatIsLeftToTheImport) {
   std::vector<std::string> lines = {"   kept date line longer than 20", "31 Dec 2078", "Kept"};
   for (int k = 1; k <= 40; ++k) lines.push_back("body " + std::to_string(k));
   lines.push_back("***");
+  std::vector<std::string> kept = lines;
+  kept[0] = "kept date line longer than 20";
   for (const char* line : {"gone", "1 Jan 1990", "Gone", "***"}) lines.push_back(line);
   WriteFile("news.txt", CrLfLines(lines));
+  WriteFile("news.dat", "stale");
   ExpireOldNews();
   FlushConsole();
   EXPECT_EQ("DONE  1 News items deleted\r\n", console);
-
-  NewsItemRecord kept = Record(1);
-  EXPECT_EQ(1, kept.itemNumber.Get());
-  EXPECT_EQ("   kept date line lo", kept.dateLine.GetText());
-  EXPECT_EQ("31 Dec 2078" + std::string(9, ' '), kept.expiryDate.GetText());
-  EXPECT_EQ(35, kept.lineCount.Get());
-  EXPECT_EQ("body 35" + std::string(83, ' '), kept.bodyLines[34].GetText());
-  NewsItemRecord gone = Record(2);
-  EXPECT_EQ(2, gone.itemNumber.Get());
-  EXPECT_EQ("Gone" + std::string(76, ' '), gone.headline.GetText());
-  EXPECT_EQ(0, gone.lineCount.Get());
-  EXPECT_EQ(0, Record(3).itemNumber.Get());
+  EXPECT_EQ(CrLfLines(kept), ReadFile("news.txt"));
+  EXPECT_EQ("stale", ReadFile("news.dat"));
 }
 
 // Whatever stops the survey stops the run before any file changes.
