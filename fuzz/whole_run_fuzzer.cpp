@@ -7,6 +7,9 @@
 // backslash and ":" leaves the configuration, and ".." until none is left: then no
 // name can leave the board. A run ends with status 0 or 255, leaves no file open,
 // creates nothing beside its board, and after status 0 the work files are gone.
+// A stop must name its error: the run turns an exception it does not know into
+// "Unprintable error" and a failed allocation into "Out of string space", and
+// neither may come from inputs this small.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,10 +107,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteWholeFile(kPartFiles[0], Sandboxed(parts[0]));
   for (std::size_t i = 1; i < parts.size(); ++i) WriteWholeFile(kPartFiles[i], parts[i]);
 
-  // Odd sizes run on a terminal console, even ones redirected; both go nowhere.
-  heraldn::StartConsoleForTest([](std::string_view) {}, size % 2 == 1);
+  // Odd sizes run on a terminal console, even ones redirected.
+  std::string console;
+  heraldn::StartConsoleForTest([&console](std::string_view text) { console += text; },
+                               size % 2 == 1);
   const int status = heraldn::RunProgram();
+  heraldn::StartConsoleForTest([](std::string_view) {}, false);
   if (status != 0 && status != 255) __builtin_trap();
+  if (status == 255 && (console.find("\r\nUnprintable error in module") != std::string::npos ||
+                        console.find("\r\nOut of string space in module") != std::string::npos)) {
+    __builtin_trap();
+  }
   if (heraldn::AvailableFileNumber() != 1) __builtin_trap();
 
   const std::vector<std::string> left = Entries(board);
