@@ -40,25 +40,23 @@ class Random {
   std::uint64_t state_;
 };
 
-constexpr std::array<std::string_view, 12> kMonths = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 constexpr std::array<std::string_view, 24> kHeadlineWords = {
-    "New",     "Door",    "Games",  "File",    "Areas",   "Message", "Bases",  "Update",
-    "Sysop",   "Meeting", "Upload", "Contest", "Network", "Mail",    "Winter", "Hours",
-    "Modem",   "Upgrade", "Echo",   "Nodes",   "Ratios",  "Board",   "Party",  "Notice"};
+    "New",   "Door",    "Games",  "File",    "Areas",   "Message", "Bases",  "Update",
+    "Sysop", "Meeting", "Upload", "Contest", "Network", "Mail",    "Winter", "Hours",
+    "Modem", "Upgrade", "Echo",   "Nodes",   "Ratios",  "Board",   "Party",  "Notice"};
 
 constexpr std::array<std::string_view, 64> kBodyWords = {
-    "the",      "board",    "will",     "be",       "down",     "for",     "a",
-    "few",      "hours",    "on",       "Sunday",   "while",    "new",     "disk",
-    "is",       "fitted",   "callers",  "may",      "upload",   "files",   "to",
-    "area",     "and",      "message",  "bases",    "are",      "back",    "from",
-    "archive",  "please",   "read",     "rules",    "before",   "posting", "in",
-    "echomail", "arrives",  "twice",    "night",    "our",      "sysop",   "thanks",
-    "everyone", "who",      "joined",   "last",     "meeting",  "door",    "games",
-    "tournament", "starts", "next",     "Monday",   "top",      "three",   "players",
-    "win",      "extra",    "download", "time",     "modem",    "speeds",  "of",
-    "14400"};
+    "the",     "board",      "will",     "be",       "down",    "for",    "a",       "few",
+    "hours",   "on",         "Sunday",   "while",    "new",     "disk",   "is",      "fitted",
+    "callers", "may",        "upload",   "files",    "to",      "area",   "and",     "message",
+    "bases",   "are",        "back",     "from",     "archive", "please", "read",    "rules",
+    "before",  "posting",    "in",       "echomail", "arrives", "twice",  "night",   "our",
+    "sysop",   "thanks",     "everyone", "who",      "joined",  "last",   "meeting", "door",
+    "games",   "tournament", "starts",   "next",     "Monday",  "top",    "three",   "players",
+    "win",     "extra",      "download", "time",     "modem",   "speeds", "of",      "14400"};
 
 // Markup the sysop writes: a colour number of two digits, or {**} for the main colour.
 constexpr std::array<std::string_view, 7> kMarkups = {"{10}", "{11}", "{12}", "{13}",
@@ -120,7 +118,8 @@ void AppendItem(Random& random, bool expired, std::string& out) {
 
 class OutputFile {
  public:
-  explicit OutputFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+  explicit OutputFile(const std::string& path)
+      : path_(path), file_(std::fopen(path.c_str(), "wb")) {
     if (file_ == nullptr) Fail();
   }
   ~OutputFile() {

@@ -114,7 +114,8 @@ Sample Measure(const std::string& directory, const std::vector<std::string>& com
   Sample sample;
   long long nanoseconds = 0;
   long kilobytes = 0;
-  if (std::sscanf(report.c_str(), "%d %lld %ld", &sample.exitStatus, &nanoseconds, &kilobytes) != 3) {
+  if (std::sscanf(report.c_str(), "%d %lld %ld", &sample.exitStatus, &nanoseconds, &kilobytes) !=
+      3) {
     throw std::runtime_error("the launcher reported nothing for " + command.front());
   }
   sample.milliseconds = static_cast<double>(nanoseconds) / 1e6;
@@ -135,8 +136,8 @@ void PrepareRun(const std::string& source, const std::string& run,
 }
 
 std::string SourceBoard(const Case& benchmarkCase, int items, BoardSummary* summary) {
-  std::string directory = workspace + "/board-" + std::to_string(items) +
-                          (benchmarkCase.maintenance ? "-on" : "-off");
+  std::string directory =
+      workspace + "/board-" + std::to_string(items) + (benchmarkCase.maintenance ? "-on" : "-off");
   fs::create_directories(directory);
   BoardShape shape;
   shape.items = items;
@@ -148,7 +149,8 @@ std::string SourceBoard(const Case& benchmarkCase, int items, BoardSummary* summ
 // What a successful run leaves: the three bulletins, and the archive when items expired.
 std::string CheckRun(const std::string& run, const Sample& sample, const Case& benchmarkCase,
                      const BoardSummary& board) {
-  if (sample.exitStatus != 0) return "heraldn ended with status " + std::to_string(sample.exitStatus);
+  if (sample.exitStatus != 0)
+    return "heraldn ended with status " + std::to_string(sample.exitStatus);
   for (const char* name : {"BULLETIN.ANS", "BULLETIN.ASC", "BULLETIN.TXT"}) {
     if (!fs::exists(run + "/" + name)) return std::string("no ") + name + " after the run";
   }
@@ -248,9 +250,10 @@ void PrintSummary(double launcherBaselineMegabytes) {
                 kCases[small].maintenance ? "on" : "off", growth, kGrowthGoal,
                 Verdict(growth <= kGrowthGoal), floorGrowth);
   }
-  std::printf("peak MB is heraldn's maximum resident set (goal %.0f MB); a child of the launcher "
-              "that does nothing shows %.1f MB\n",
-              kMemoryGoalMegabytes, launcherBaselineMegabytes);
+  std::printf(
+      "peak MB is heraldn's maximum resident set (goal %.0f MB); a child of the launcher "
+      "that does nothing shows %.1f MB\n",
+      kMemoryGoalMegabytes, launcherBaselineMegabytes);
 }
 
 // Takes --runs=N and --scale=F out of the arguments, leaving the rest to the library.

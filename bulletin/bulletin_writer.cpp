@@ -46,8 +46,8 @@ std::string_view SlotText(const NewsItemRecord& item, int slot) {
 // A bulletin written over one of these would destroy the news, the archive or the
 // run's own files, or later be taken for one of them.
 void RefuseBoardFileName(const Text& name) {
-  for (const char* boardFile : {kNewsSource, kArchive, kConfigurationFile, kSettingsFile,
-                                kItemFile}) {
+  for (const char* boardFile :
+       {kNewsSource, kArchive, kConfigurationFile, kSettingsFile, kItemFile}) {
     if (NamesReachSameFile(name, boardFile)) ErrorStop(kBadFileName);
   }
 }

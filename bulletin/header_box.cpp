@@ -15,11 +15,11 @@ constexpr int kRuleBase = 66;
 
 // Rows 1, 2 and 3 of the five built-in styles, in code page 437.
 constexpr std::string_view kBuiltInStyles[5] = {
-    "\xDA\xC4\xBF" "\xB3\xC3\xC4" "\xC0\xC4\xD9",  // single lines
-    "\xD5\xCD\xB8" "\xB3\xC6\xCD" "\xD4\xCD\xBE",  // double horizontal
-    "\xD6\xC4\xB7" "\xBA\xC7\xC4" "\xD3\xC4\xBD",  // double vertical
-    "\xC9\xCD\xBB" "\xBA\xCC\xCD" "\xC8\xCD\xBC",  // double lines
-    "+-+" "||-" "+-+",                               // plain characters
+    "\xDA\xC4\xBF\xB3\xC3\xC4\xC0\xC4\xD9",  // single lines
+    "\xD5\xCD\xB8\xB3\xC6\xCD\xD4\xCD\xBE",  // double horizontal
+    "\xD6\xC4\xB7\xBA\xC7\xC4\xD3\xC4\xBD",  // double vertical
+    "\xC9\xCD\xBB\xBA\xCC\xCD\xC8\xCD\xBC",  // double lines
+    "+-+||-+-+",                             // plain characters
 };
 
 // The pieces both builders share; the ANSI builder puts colour between them.

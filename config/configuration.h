@@ -16,9 +16,9 @@ void LoadConfiguration();
 // The raw value of every key, in the order of the key table; empty until a line
 // holding the key is scanned.
 struct ConfigurationValues {
-  Text sysop, bbsName, pathToFile, ansExt, asciiExt, textExt, useClear, pauseCode,
-      background, boxType, custBox1, custBox2, custBox3, boxColor, headerColor,
-      mainTextColor, runAtMidnight, separator;
+  Text sysop, bbsName, pathToFile, ansExt, asciiExt, textExt, useClear, pauseCode, background,
+      boxType, custBox1, custBox2, custBox3, boxColor, headerColor, mainTextColor, runAtMidnight,
+      separator;
 };
 
 // Takes every key found in one line of heraldn.cfg into the values.

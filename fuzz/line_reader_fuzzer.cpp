@@ -34,7 +34,8 @@ constexpr std::size_t kLongReadUnit = 512;
 // The line rules, byte by byte, over everything before the first Ctrl-Z.
 class LineModel {
  public:
-  explicit LineModel(std::string_view bytes) : data_(bytes.substr(0, bytes.find(heraldn::kCtrlZ))) {}
+  explicit LineModel(std::string_view bytes)
+      : data_(bytes.substr(0, bytes.find(heraldn::kCtrlZ))) {}
 
   bool AtEnd() const { return at_ >= data_.size(); }
 
@@ -90,8 +91,8 @@ int ErrorOfRead(std::string& line) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/heraldn-line-reader-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/heraldn-line-reader-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   directory = pattern;
   fileName = directory + "/lines.txt";

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::int16_t kMainTextColours[] = {0,   30,  31,  32,  33,  34,  35,  36,  37,
+constexpr std::int16_t kMainTextColours[] = {0,   30,  31,  32,  33,  34,  35,  36, 37,
                                              130, 131, 132, 133, 134, 135, 136, 137};
 constexpr std::string_view kBefore = "\x1b[0;37mbefore{12}";
 

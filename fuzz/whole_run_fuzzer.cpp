@@ -79,8 +79,8 @@ std::vector<std::string> Entries(const std::string& directory) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/heraldn-whole-run-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/heraldn-whole-run-XXXXXX";
   startDirectory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (startDirectory < 0 || mkdtemp(pattern.data()) == nullptr) std::abort();
   root = pattern;

@@ -56,8 +56,7 @@ bool IsAsciiPunctuation(char byte) {
 }
 
 // The position of the first conversion among the letters; elements.size() if none.
-std::size_t FindConversion(const std::vector<FormatElement>& elements,
-                           std::string_view letters) {
+std::size_t FindConversion(const std::vector<FormatElement>& elements, std::string_view letters) {
   for (std::size_t i = 0; i < elements.size(); ++i) {
     const char conversion = elements[i].conversion;
     if (conversion != 0 && letters.find(conversion) != npos) return i;

@@ -13,8 +13,8 @@ constexpr std::size_t kMaxDateTextLength = 129;
 constexpr std::size_t kMaxParts = 7;
 constexpr int kLargestNumber = 32767;  // numbers are 16-bit values
 
-constexpr std::array<std::string_view, 7> kDayNames = {
-    "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr std::array<std::string_view, 7> kDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                       "Thursday", "Friday", "Saturday"};
 constexpr std::array<std::string_view, 12> kMonthNames = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
@@ -191,12 +191,9 @@ std::optional<Date> DateOfGroup(const Part* group, std::size_t count, DateOrder 
   return std::nullopt;
 }
 
-bool IsAmOrPm(const Part& part) {
-  return part.kind == PartKind::kAm || part.kind == PartKind::kPm;
-}
+bool IsAmOrPm(const Part& part) { return part.kind == PartKind::kAm || part.kind == PartKind::kPm; }
 
-std::optional<std::int32_t> DayNumberOfText(std::string_view text,
-                                            const CountrySettings& settings,
+std::optional<std::int32_t> DayNumberOfText(std::string_view text, const CountrySettings& settings,
                                             int currentYear) {
   text = text.substr(0, kMaxDateTextLength);
   text = text.substr(0, text.find('\0'));
@@ -208,9 +205,9 @@ std::optional<std::int32_t> DayNumberOfText(std::string_view text,
   const std::size_t count = list->count;
   if (!IsSeparatorOrBlank(parts[count - 1].after)) return std::nullopt;
   // Only a number and a month name and nothing more may follow blanks at the start.
-  if (start > 0 && !(count == 2 && parts[0].kind == PartKind::kNumber &&
-                     parts[1].kind == PartKind::kMonth &&
-                     parts[1].after == Separator::kNothing && !list->dayName)) {
+  if (start > 0 &&
+      !(count == 2 && parts[0].kind == PartKind::kNumber && parts[1].kind == PartKind::kMonth &&
+        parts[1].after == Separator::kNothing && !list->dayName)) {
     return std::nullopt;
   }
 
@@ -220,8 +217,8 @@ std::optional<std::int32_t> DayNumberOfText(std::string_view text,
   for (; timeStart < count; ++timeStart) {
     const Part& part = parts[timeStart];
     if (part.after == Separator::kTime) break;
-    if (part.kind == PartKind::kNumber && timeStart + 1 < count &&
-        IsAmOrPm(parts[timeStart + 1]) && IsSeparatorOrBlank(part.after)) {
+    if (part.kind == PartKind::kNumber && timeStart + 1 < count && IsAmOrPm(parts[timeStart + 1]) &&
+        IsSeparatorOrBlank(part.after)) {
       break;
     }
   }

@@ -132,8 +132,8 @@ void RestoreArchive(const ExpiryIntent& intent) {
     FlushFile(file);
     CloseFile(file);
   }
-  CutFile(kArchive, intent.appendPosition - 1 +
-                        static_cast<std::int64_t>(intent.replacedBytes.size()));
+  CutFile(kArchive,
+          intent.appendPosition - 1 + static_cast<std::int64_t>(intent.replacedBytes.size()));
 }
 
 // Ends what an intent began. While news.txt is still the file the rewrite read, the
@@ -141,8 +141,8 @@ void RestoreArchive(const ExpiryIntent& intent) {
 // The intent goes last, so a kill in here only means doing this again.
 void SettleRewrite(const ExpiryIntent& intent) {
   FileIdentity news = IdentityOf(kNewsSource);
-  bool replaced = !news.exists || news.device != intent.newsDevice ||
-                  news.inode != intent.newsInode;
+  bool replaced =
+      !news.exists || news.device != intent.newsDevice || news.inode != intent.newsInode;
   if (!replaced) RestoreArchive(intent);
   if (FileExists(kRewrittenNewsFile)) DeleteFile(kRewrittenNewsFile);
   SyncDirectoryOf(kExpiryIntentFile);
@@ -219,9 +219,8 @@ std::optional<ExpiryIntent> DecodeExpiryIntent(const Text& bytes) {
   if (!ReadField(view, pos, "position", intent.appendPosition) ||
       !ReadField(view, pos, "archive", archiveExisted) ||
       !ReadField(view, pos, "device", intent.newsDevice) ||
-      !ReadField(view, pos, "inode", intent.newsInode) ||
-      !ReadField(view, pos, "bytes", length) || length > view.size() - pos ||
-      intent.appendPosition < 1) {
+      !ReadField(view, pos, "inode", intent.newsInode) || !ReadField(view, pos, "bytes", length) ||
+      length > view.size() - pos || intent.appendPosition < 1) {
     return std::nullopt;
   }
   intent.archiveExisted = archiveExisted == 1;

@@ -67,8 +67,8 @@ void ReadNewsSource(const Text& separator) {
     }
     // Record itemNumber; a counter wrapped below 1 gives error 63 as the record would.
     SetPosition(items, (std::int64_t{record.itemNumber.Get()} - 1) * kNewsItemRecordLength + 1);
-    WriteBytes(items, std::string_view(reinterpret_cast<const char*>(&record),
-                                       kNewsItemRecordLength));
+    WriteBytes(items,
+               std::string_view(reinterpret_cast<const char*>(&record), kNewsItemRecordLength));
     record.Clear();
   }
   CloseFile(items);

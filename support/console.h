@@ -21,8 +21,8 @@ void StartConsole();
 void StartConsoleForTest(std::function<void(std::string_view)> sink, bool terminal);
 
 void ClearScreen();
-void SetForeground(int colour);             // 0 to 15, else error 5
-void MoveCursor(int row, int column);       // from 1; off the screen: error 5
+void SetForeground(int colour);        // 0 to 15, else error 5
+void MoveCursor(int row, int column);  // from 1; off the screen: error 5
 // A text longer than the room left on a line that is not empty starts on a new line.
 void WriteText(std::string_view text);
 void WriteLine(std::string_view text);

@@ -23,8 +23,7 @@ bool EntryExists(const std::string& path) {
 
 // The spelling of component in directory: the exact name when it exists, else the
 // first case variant in byte order, else nothing.
-bool FindComponent(const std::string& directory, const std::string& component,
-                   std::string& found) {
+bool FindComponent(const std::string& directory, const std::string& component, std::string& found) {
   std::string prefix = directory.empty() ? "" : (directory == "/" ? "/" : directory + "/");
   if (EntryExists(prefix + component)) {
     found = component;

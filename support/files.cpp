@@ -192,27 +192,21 @@ int ErrorFromErrno(int error, FileAction action) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return kDiskFull;
+    case EFBIG: return kDiskFull;
     case EROFS:
     case ETXTBSY:
-    case EBUSY:
-      return kPermissionDenied;
+    case EBUSY: return kPermissionDenied;
     case EACCES:
     case EPERM:
-    case EISDIR:
-      return kPathFileAccessError;
+    case EISDIR: return kPathFileAccessError;
     case ENOENT:
     case ENOTDIR:
       if (action == FileAction::kCreate) return kPathNotFound;
       return action == FileAction::kOpen ? kFileNotFound : kDeviceIoError;
     case EMFILE:
-    case ENFILE:
-      return kTooManyFiles;
-    case ENAMETOOLONG:
-      return kBadFileName;
-    default:
-      return kDeviceIoError;
+    case ENFILE: return kTooManyFiles;
+    case ENAMETOOLONG: return kBadFileName;
+    default: return kDeviceIoError;
   }
 }
 

@@ -29,7 +29,7 @@ void DeleteFile(std::string_view name);
 // dropped; the first Ctrl-Z ends the data like the physical end. A line over 32767
 // bytes: error 5.
 void OpenTextInput(std::string_view name, int number);
-Text ReadTextLine(int number);   // no data left: error 62
+Text ReadTextLine(int number);  // no data left: error 62
 bool AtEndOfText(int number);
 
 // Records of recordLength bytes, counted from 1; a missing file is created, a read-
@@ -63,8 +63,8 @@ void SyncDirectoryOf(std::string_view name);
 // Maps errno after a failed call to the error number of the run.
 enum class FileAction { kOpen, kCreate, kRead, kWrite, kDelete };
 int ErrorFromErrno(int error, FileAction action);
-[[noreturn]] void FileErrorStop(int error, FileAction action,
-                                const char* file = __builtin_FILE(), int line = __builtin_LINE());
+[[noreturn]] void FileErrorStop(int error, FileAction action, const char* file = __builtin_FILE(),
+                                int line = __builtin_LINE());
 
 // The bytes of a file from position (from 1) to its end; none from beyond the end.
 // A missing file: error 53.

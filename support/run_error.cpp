@@ -54,9 +54,7 @@ RunError::RunError(int number, const char* file, int line) : number_(number) {
 
 const char* RunError::what() const noexcept { return what_.c_str(); }
 
-void ErrorStop(int number, const char* file, int line) {
-  throw RunError(number, file, line);
-}
+void ErrorStop(int number, const char* file, int line) { throw RunError(number, file, line); }
 
 std::string ErrorReport(const RunError& error) {
   std::string report = "\r\n";

@@ -67,7 +67,8 @@ void BoardFixture::EnterBoard() {
   StartConsoleForTest([](std::string_view) {}, false);
 }
 
-BoardFixture::RunResult BoardFixture::RunHeraldn(const std::vector<std::string>& environment) const {
+BoardFixture::RunResult BoardFixture::RunHeraldn(
+    const std::vector<std::string>& environment) const {
   RunResult result;
   std::string outputPath = board_ + ".out";
   pid_t child = fork();

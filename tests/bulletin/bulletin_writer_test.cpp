@@ -126,42 +126,27 @@ class BulletinWriterTest : public BoardFixture {
 };
 
 TEST_F(BulletinWriterTest, TwoItemsInEveryBulletin) {
-  WriteItems({{"First", "Posted 1", {"Hello {12}world{**}!", "  indented  ", "   "}},
-              {"Second", "", {}}});
+  WriteItems(
+      {{"First", "Posted 1", {"Hello {12}world{**}!", "  indented  ", "   "}}, {"Second", "", {}}});
   RunWriters();
 
-  std::string ansi =
-      kEsc + "[40m" + kEnd +
-      kBox + "+" + Repeat(19, '-') + "+" + Repeat(37, ' ') + "Heraldane\r\n" +
-      "|" + kHeader + " First    Posted 1 " + kBox + "|" + Repeat(49, '-') + "\r\n" +
-      kBox + "+" + Repeat(19, '-') + "+\r\n" + kEnd +
-      kMain + "Hello " + kEsc + "[1;31mworld" + kMain + "!" + kEnd +
-      kMain + "  indented" + kEnd +
-      kMain + kEnd +
-      kEnd +
-      kPauseColour + kPause + "|PA" + kEnd +
-      kEsc + "[40m" + kEnd +
-      kBox + "+" + Repeat(12, '-') + "+" + Repeat(44, ' ') + "Heraldane\r\n" +
-      "|" + kHeader + " Second     " + kBox + "|" + Repeat(56, '-') + "\r\n" +
-      kBox + "+" + Repeat(12, '-') + "+\r\n" + kEnd +
-      kEnd +
-      kPauseColour + kPause + "|PA" + kEnd;
+  std::string ansi = kEsc + "[40m" + kEnd + kBox + "+" + Repeat(19, '-') + "+" + Repeat(37, ' ') +
+                     "Heraldane\r\n" + "|" + kHeader + " First    Posted 1 " + kBox + "|" +
+                     Repeat(49, '-') + "\r\n" + kBox + "+" + Repeat(19, '-') + "+\r\n" + kEnd +
+                     kMain + "Hello " + kEsc + "[1;31mworld" + kMain + "!" + kEnd + kMain +
+                     "  indented" + kEnd + kMain + kEnd + kEnd + kPauseColour + kPause + "|PA" +
+                     kEnd + kEsc + "[40m" + kEnd + kBox + "+" + Repeat(12, '-') + "+" +
+                     Repeat(44, ' ') + "Heraldane\r\n" + "|" + kHeader + " Second     " + kBox +
+                     "|" + Repeat(56, '-') + "\r\n" + kBox + "+" + Repeat(12, '-') + "+\r\n" +
+                     kEnd + kEnd + kPauseColour + kPause + "|PA" + kEnd;
   EXPECT_EQ(ansi, ReadFile("BULL.ANS"));
 
-  std::string plain =
-      "+" + Repeat(19, '-') + "+" + Repeat(37, ' ') + "Heraldane\r\n" +
-      "| First    Posted 1 |" + Repeat(49, '-') + "\r\n" +
-      "+" + Repeat(19, '-') + "+\r\n" + kEnd +
-      "Hello world!" + kEnd +
-      "  indented" + kEnd +
-      kEnd +
-      kEnd +
-      kPause + "|PA" + kEnd +
-      "+" + Repeat(12, '-') + "+" + Repeat(44, ' ') + "Heraldane\r\n" +
-      "| Second     |" + Repeat(56, '-') + "\r\n" +
-      "+" + Repeat(12, '-') + "+\r\n" + kEnd +
-      kEnd +
-      kPause + "|PA" + kEnd;
+  std::string plain = "+" + Repeat(19, '-') + "+" + Repeat(37, ' ') + "Heraldane\r\n" +
+                      "| First    Posted 1 |" + Repeat(49, '-') + "\r\n" + "+" + Repeat(19, '-') +
+                      "+\r\n" + kEnd + "Hello world!" + kEnd + "  indented" + kEnd + kEnd + kEnd +
+                      kPause + "|PA" + kEnd + "+" + Repeat(12, '-') + "+" + Repeat(44, ' ') +
+                      "Heraldane\r\n" + "| Second     |" + Repeat(56, '-') + "\r\n" + "+" +
+                      Repeat(12, '-') + "+\r\n" + kEnd + kEnd + kPause + "|PA" + kEnd;
   EXPECT_EQ(plain, ReadFile("BULL.ASC"));
   EXPECT_EQ(plain, ReadFile("BULL.TXT"));
   EXPECT_EQ(
@@ -169,8 +154,8 @@ TEST_F(BulletinWriterTest, TwoItemsInEveryBulletin) {
       "Now creating BULL.ASC DONE\r\n"
       "Now creating BULL.TXT DONE\r\n",
       console_);
-  EXPECT_EQ((std::vector<std::string>{"BULL.ANS", "BULL.ASC", "BULL.TXT", "heraldn.dat",
-                                      "news.dat", "news.txt"}),
+  EXPECT_EQ((std::vector<std::string>{"BULL.ANS", "BULL.ASC", "BULL.TXT", "heraldn.dat", "news.dat",
+                                      "news.txt"}),
             ListFiles());
 }
 
@@ -204,8 +189,9 @@ TEST_F(BulletinWriterTest, EmptyPauseCodeLeavesTwoBlanksBeforeTheLineEnd) {
   settings_.pauseCode.Store("");
   WriteItems({{"A", "", {}}});
   RunWriters();
-  EXPECT_EQ(PlainBox("A    ") + kEnd + kEnd + std::string(21, ' ') + "Press <ENTER> to continue  \r\n",
-            ReadFile("BULL.TXT"));
+  EXPECT_EQ(
+      PlainBox("A    ") + kEnd + kEnd + std::string(21, ' ') + "Press <ENTER> to continue  \r\n",
+      ReadFile("BULL.TXT"));
 }
 
 TEST_F(BulletinWriterTest, WritersReadAtMost35SlotsAndNoneForANegativeCount) {
@@ -229,7 +215,8 @@ TEST_F(BulletinWriterTest, WritersReadAtMost35SlotsAndNoneForANegativeCount) {
   }
   ansi += kEnd + kPauseColour + kPause + "|PA" + kEnd;
   plain += kEnd + kPause + "|PA" + kEnd;
-  ansi += kEsc + "[40m" + kEnd + AnsiBox("Many    ") + kEnd + kEnd + kPauseColour + kPause + "|PA" + kEnd;
+  ansi += kEsc + "[40m" + kEnd + AnsiBox("Many    ") + kEnd + kEnd + kPauseColour + kPause + "|PA" +
+          kEnd;
   plain += PlainBox("Many    ") + kEnd + kEnd + kPause + "|PA" + kEnd;
   EXPECT_EQ(ansi, ReadFile("BULL.ANS"));
   EXPECT_EQ(plain, ReadFile("BULL.ASC"));
@@ -262,8 +249,9 @@ TEST_F(BulletinWriterTest, NoItemsGiveEmptyBulletins) {
   RunWriters();  // news.txt exists, news.dat does not
   EXPECT_EQ("", ReadFile("BULL.ANS"));
   EXPECT_EQ("", ReadFile("BULL.TXT"));
-  EXPECT_EQ("Now creating BULL.ANS DONE\r\nNow creating BULL.ASC DONE\r\nNow creating BULL.TXT DONE\r\n",
-            console_);
+  EXPECT_EQ(
+      "Now creating BULL.ANS DONE\r\nNow creating BULL.ASC DONE\r\nNow creating BULL.TXT DONE\r\n",
+      console_);
 }
 
 TEST_F(BulletinWriterTest, BulletinNamesFromTrimmedPathAndExtensions) {
@@ -272,12 +260,19 @@ TEST_F(BulletinWriterTest, BulletinNamesFromTrimmedPathAndExtensions) {
     std::vector<std::string> files;
     std::string console;
   } cases[] = {
-      {"  NEWS ", "", "AS", " T", {"NEWS.", "NEWS.AS", "NEWS.T"},
+      {"  NEWS ",
+       "",
+       "AS",
+       " T",
+       {"NEWS.", "NEWS.AS", "NEWS.T"},
        "Now creating NEWS. DONE\r\nNow creating NEWS.AS DONE\r\nNow creating NEWS.T DONE\r\n"},
-      {"", "ANS", "", "TXT", {".ANS", ".TXT"},
+      {"",
+       "ANS",
+       "",
+       "TXT",
+       {".ANS", ".TXT"},
        "Now creating .ANS DONE\r\nNow creating .TXT DONE\r\n"},
-      {"sub\\NEWS", "ANS", "", "", {},
-       "Now creating sub\\NEWS.ANS DONE\r\n"},
+      {"sub\\NEWS", "ANS", "", "", {}, "Now creating sub\\NEWS.ANS DONE\r\n"},
   };
   ASSERT_EQ(0, mkdir(PathOf("sub").c_str(), 0755));
   for (const Case& c : cases) {
@@ -306,7 +301,7 @@ TEST_F(BulletinWriterTest, BulletinThatWouldReachABoardFileStopsBeforeAnything) 
   struct Case {
     std::string path, extension;
   } cases[] = {
-      {"NEWS", "TXT"}, {"./News", "txt"}, {"NEWS", "OLD"},  // News.old need not exist yet
+      {"NEWS", "TXT"},    {"./News", "txt"},  {"NEWS", "OLD"},  // News.old need not exist yet
       {"HERALDN", "CFG"}, {"heraldn", "DAT"}, {"sub/../news", "DAT"},
   };
   ASSERT_EQ(0, mkdir(PathOf("sub").c_str(), 0755));
@@ -320,8 +315,10 @@ TEST_F(BulletinWriterTest, BulletinThatWouldReachABoardFileStopsBeforeAnything) 
       settings_.textExtension.Store(kind == 2 ? c.extension : "");
       console_.clear();
       std::function<void()> writer = [kind] {
-        if (kind == 0) WriteAnsiBulletin();
-        else WritePlainBulletin(static_cast<std::int16_t>(kind));
+        if (kind == 0)
+          WriteAnsiBulletin();
+        else
+          WritePlainBulletin(static_cast<std::int16_t>(kind));
       };
       EXPECT_EQ(kBadFileName, ErrorOf(writer)) << c.path << "." << c.extension << " " << kind;
       EXPECT_EQ("", console_);
@@ -342,8 +339,9 @@ TEST_F(BulletinWriterTest, ReplacedBulletinKeepsItsSpellingAndPermissions) {
   RunWriters();
   EXPECT_EQ((std::vector<std::string>{"bull.ans", "heraldn.dat", "news.dat", "news.txt"}),
             ListFiles());
-  EXPECT_EQ(kEsc + "[40m" + kEnd + AnsiBox("A    ") + kEnd + kEnd + kPauseColour + kPause + "|PA" + kEnd,
-            ReadFile("bull.ans"));
+  EXPECT_EQ(
+      kEsc + "[40m" + kEnd + AnsiBox("A    ") + kEnd + kEnd + kPauseColour + kPause + "|PA" + kEnd,
+      ReadFile("bull.ans"));
   struct stat info;
   ASSERT_EQ(0, stat(PathOf("bull.ans").c_str(), &info));
   EXPECT_EQ(0604u, info.st_mode & 07777);
@@ -360,8 +358,9 @@ TEST_F(BulletinWriterTest, ErrorStopWhileWritingLeavesTheOldBulletin) {
   EXPECT_EQ(kIllegalFunctionCall, ErrorOf([] { WritePlainBulletin(1); }));
   EXPECT_EQ("old ansi", ReadFile("BULL.ANS"));
   EXPECT_EQ("old ascii", ReadFile("BULL.ASC"));
-  EXPECT_EQ((std::vector<std::string>{"BULL.ANS", "BULL.ASC", "heraldn.dat", "news.dat", "news.txt"}),
-            ListFiles());
+  EXPECT_EQ(
+      (std::vector<std::string>{"BULL.ANS", "BULL.ASC", "heraldn.dat", "news.dat", "news.txt"}),
+      ListFiles());
   EXPECT_EQ("Now creating BULL.ANSNow creating BULL.ASC", console_);
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 const std::string kEsc = "\x1b";
 const std::string kCrLf = "\r\n";
-const std::string kBoxBlue = kEsc + "[1;34m";    // box colour code 134
+const std::string kBoxBlue = kEsc + "[1;34m";       // box colour code 134
 const std::string kHeaderYellow = kEsc + "[1;33m";  // header colour code 133
 constexpr std::int16_t kBoxCode = 134;
 constexpr std::int16_t kHeaderCode = 133;
@@ -35,8 +35,8 @@ std::string Ansi(std::int16_t type, const std::string& text, const std::string& 
 std::string ExpectedPlain(const std::string& box, const std::string& text) {
   int length = static_cast<int>(text.size());
   return box[0] + Repeat(length + 2, box[1]) + box[2] + Repeat(54 - length, ' ') + "Heraldane" +
-         kCrLf + box[3] + " " + text + " " + box[4] + Repeat(66 - length, box[5]) + kCrLf +
-         box[6] + Repeat(length + 2, box[7]) + box[8] + kCrLf;
+         kCrLf + box[3] + " " + text + " " + box[4] + Repeat(66 - length, box[5]) + kCrLf + box[6] +
+         Repeat(length + 2, box[7]) + box[8] + kCrLf;
 }
 
 std::vector<std::string> Lines(const std::string& box) {
@@ -73,18 +73,18 @@ TEST(HeaderBoxTest, BuiltInStylesDrawTheirCharactersInPlace) {
       {4, "\xC9\xCD\xBB\xBA\xCC\xCD\xC8\xCD\xBC"},
       {5, "+-+||-+-+"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ExpectedPlain(c.characters, "Hello"), Plain(c.type, "Hello")) << c.type;
+  for (const Case& c : cases)
+    EXPECT_EQ(ExpectedPlain(c.characters, "Hello"), Plain(c.type, "Hello")) << c.type;
   // Spelled out once, for the single-line style and a header text of five.
   EXPECT_EQ("\xDA" + Repeat(7, '\xC4') + "\xBF" + Repeat(49, ' ') + "Heraldane\r\n" +
-                "\xB3 Hello \xC3" + Repeat(61, '\xC4') + "\r\n" +
-                "\xC0" + Repeat(7, '\xC4') + "\xD9\r\n",
+                "\xB3 Hello \xC3" + Repeat(61, '\xC4') + "\r\n" + "\xC0" + Repeat(7, '\xC4') +
+                "\xD9\r\n",
             Plain(1, "Hello"));
 }
 
 TEST(HeaderBoxTest, AnsiBoxColoursFrameAndTextWhereTheyStand) {
-  EXPECT_EQ(kBoxBlue + "+-------+" + Repeat(49, ' ') + "Heraldane\r\n" +
-                "|" + kHeaderYellow + " Hello " + kBoxBlue + "|" + Repeat(61, '-') + "\r\n" +
-                kBoxBlue + "+-------+\r\n",
+  EXPECT_EQ(kBoxBlue + "+-------+" + Repeat(49, ' ') + "Heraldane\r\n" + "|" + kHeaderYellow +
+                " Hello " + kBoxBlue + "|" + Repeat(61, '-') + "\r\n" + kBoxBlue + "+-------+\r\n",
             Ansi(5, "Hello"));
 }
 
@@ -133,9 +133,9 @@ TEST(HeaderBoxTest, PlainBoxIsTheAnsiBoxWithoutItsColours) {
 }
 
 TEST(HeaderBoxTest, EmptyAndLongestHeaderTextsAndOneTooLong) {
-  EXPECT_EQ("abbc" + Repeat(54, ' ') + "Heraldane\r\n" + "d  e" + Repeat(66, 'f') + "\r\n" +
-                "ghhi\r\n",
-            Plain(0, ""));
+  EXPECT_EQ(
+      "abbc" + Repeat(54, ' ') + "Heraldane\r\n" + "d  e" + Repeat(66, 'f') + "\r\n" + "ghhi\r\n",
+      Plain(0, ""));
   std::string text54 = Repeat(54, 'x');
   EXPECT_EQ("\xC9" + Repeat(56, '\xCD') + "\xBB" + "Heraldane\r\n" + "\xBA " + text54 + " \xCC" +
                 Repeat(12, '\xCD') + "\r\n" + "\xC8" + Repeat(56, '\xCD') + "\xBC\r\n",

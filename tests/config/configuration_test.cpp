@@ -202,8 +202,7 @@ TEST_F(ConfigurationTest, KeyCases) {
       {{"BBSNAME=Caf\x82 \x87"}, ExpectedRecord().BbsName("Caf\x82 \x87")},
   };
   for (const KeyCase& c : cases) {
-    EXPECT_EQ(c.expected.bytes(), Load(CrLfLines(c.lines)))
-        << ::testing::PrintToString(c.lines);
+    EXPECT_EQ(c.expected.bytes(), Load(CrLfLines(c.lines))) << ::testing::PrintToString(c.lines);
   }
 }
 
@@ -212,7 +211,8 @@ TEST_F(ConfigurationTest, LineEndsOfTheFile) {
   EXPECT_EQ(ExpectedRecord().Sysop("Owl\nBOXTYPE=2\n").BoxType(2).bytes(),
             Load("SYSOP=Owl\nBOXTYPE=2\n"));
   EXPECT_EQ(ExpectedRecord().Sysop("Owl").BoxType(2).bytes(), Load("SYSOP=Owl\rBOXTYPE=2"));
-  EXPECT_EQ(ExpectedRecord().Sysop("Owl").bytes(), Load("SYSOP=Owl\r\n\x1a" "BOXTYPE=2\r\n"));
+  EXPECT_EQ(ExpectedRecord().Sysop("Owl").bytes(), Load("SYSOP=Owl\r\n\x1a"
+                                                        "BOXTYPE=2\r\n"));
   EXPECT_EQ(ExpectedRecord().Sysop("Owl").bytes(), Load("SYS\0OP=O\0wl\r\n"s));
 }
 
@@ -266,10 +266,18 @@ TEST_F(ConfigurationTest, BinaryConfigurationsEndNormallyOrWithAnError) {
 
 TEST(ColorNumberToCodeTest, ExactColourNumbers) {
   const std::pair<std::string, int> cases[] = {
-      {"0", 30},   {"1", 34},   {"2", 32},   {"3", 36},   {"4", 31},   {"5", 35},
-      {"6", 33},   {"7", 37},   {"8", 130},  {"9", 134},  {"10", 132}, {"11", 136},
-      {"12", 131}, {"13", 135}, {"14", 133}, {"15", 137}, {"", 0},     {"07", 0},
-      {" 7", 0},   {"7 ", 0},   {"16", 0},   {"-1", 0},   {"1O", 0},   {"F", 0},
+      {"0", 30},   {"1", 34},
+      {"2", 32},   {"3", 36},
+      {"4", 31},   {"5", 35},
+      {"6", 33},   {"7", 37},
+      {"8", 130},  {"9", 134},
+      {"10", 132}, {"11", 136},
+      {"12", 131}, {"13", 135},
+      {"14", 133}, {"15", 137},
+      {"", 0},     {"07", 0},
+      {" 7", 0},   {"7 ", 0},
+      {"16", 0},   {"-1", 0},
+      {"1O", 0},   {"F", 0},
       {"0x7", 0},  {std::string(1, '\0'), 0},
   };
   for (const auto& [number, code] : cases) EXPECT_EQ(code, ColorNumberToCode(number)) << number;

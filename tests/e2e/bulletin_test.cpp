@@ -22,10 +22,10 @@ const std::string kPause = std::string(21, ' ') + "Press <ENTER> to continue ";
 std::string Repeat(int count, char c) { return std::string(static_cast<std::size_t>(count), c); }
 
 std::string Configuration(const std::string& pathToFile, const std::string& extra = "") {
-  return CrLfLines({"SYSOP=Sysop", "BBSNAME=Test Board", "PATHTOFILE=" + pathToFile,
-                    "ANSEXT=ans", "ASCIIEXT=ASC", "TEXTEXT=TXT", "USECLEAR=NO", "PAUSECODE=|PA",
-                    "BGROUND=1", "BOXTYPE=1", "BOXCOLOR=9", "HEADERCOLOR=14",
-                    "MAINTEXTCOLOR=7", "RUNATMIDNIGHT=NO", "SEPARATOR=***"}) +
+  return CrLfLines({"SYSOP=Sysop", "BBSNAME=Test Board", "PATHTOFILE=" + pathToFile, "ANSEXT=ans",
+                    "ASCIIEXT=ASC", "TEXTEXT=TXT", "USECLEAR=NO", "PAUSECODE=|PA", "BGROUND=1",
+                    "BOXTYPE=1", "BOXCOLOR=9", "HEADERCOLOR=14", "MAINTEXTCOLOR=7",
+                    "RUNATMIDNIGHT=NO", "SEPARATOR=***"}) +
          extra;
 }
 
@@ -43,9 +43,9 @@ std::string MaskAddress(const std::string& output) {
 class BulletinRunTest : public BoardFixture {};
 
 TEST_F(BulletinRunTest, BoardGetsAllThreeBulletins) {
-  const std::string news = CrLfLines({"Posted 1 May", "31 Dec 2078", "Welcome",
-                                      "{14}Hello{**} there", "", "***",
-                                      "Posted 2 May", "31 Dec 2078", "Doors", "***"});
+  const std::string news =
+      CrLfLines({"Posted 1 May", "31 Dec 2078", "Welcome", "{14}Hello{**} there", "", "***",
+                 "Posted 2 May", "31 Dec 2078", "Doors", "***"});
   WriteFile("heraldn.cfg", Configuration("bull"));
   WriteFile("news.txt", news);
   RunResult run = RunHeraldn();
@@ -58,40 +58,28 @@ TEST_F(BulletinRunTest, BoardGetsAllThreeBulletins) {
   const std::string blue = kEsc + "[1;34m", yellow = kEsc + "[1;33m", grey = kEsc + "[0;37m";
   // "Welcome    Posted 1 May": 23 characters; "Doors    Posted 2 May": 21.
   std::string ansi =
-      kEsc + "[41m" + kEnd +
-      blue + "\xDA" + Repeat(25, '\xC4') + "\xBF" + Repeat(31, ' ') + "Heraldane\r\n" +
-      "\xB3" + yellow + " Welcome    Posted 1 May " + blue + "\xC3" + Repeat(43, '\xC4') + "\r\n" +
-      blue + "\xC0" + Repeat(25, '\xC4') + "\xD9\r\n" + kEnd +
-      grey + yellow + "Hello" + grey + " there" + kEnd +
-      grey + kEnd +
-      kEnd +
-      kEsc + "[1;37m" + kPause + "|PA" + kEnd +
-      kEsc + "[41m" + kEnd +
-      blue + "\xDA" + Repeat(23, '\xC4') + "\xBF" + Repeat(33, ' ') + "Heraldane\r\n" +
-      "\xB3" + yellow + " Doors    Posted 2 May " + blue + "\xC3" + Repeat(45, '\xC4') + "\r\n" +
-      blue + "\xC0" + Repeat(23, '\xC4') + "\xD9\r\n" + kEnd +
-      kEnd +
-      kEsc + "[1;37m" + kPause + "|PA" + kEnd;
-  std::string plain =
-      "\xDA" + Repeat(25, '\xC4') + "\xBF" + Repeat(31, ' ') + "Heraldane\r\n" +
-      "\xB3 Welcome    Posted 1 May \xC3" + Repeat(43, '\xC4') + "\r\n" +
-      "\xC0" + Repeat(25, '\xC4') + "\xD9\r\n" + kEnd +
-      "Hello there" + kEnd +
-      kEnd +
-      kEnd +
-      kPause + "|PA" + kEnd +
-      "\xDA" + Repeat(23, '\xC4') + "\xBF" + Repeat(33, ' ') + "Heraldane\r\n" +
-      "\xB3 Doors    Posted 2 May \xC3" + Repeat(45, '\xC4') + "\r\n" +
-      "\xC0" + Repeat(23, '\xC4') + "\xD9\r\n" + kEnd +
-      kEnd +
-      kPause + "|PA" + kEnd;
+      kEsc + "[41m" + kEnd + blue + "\xDA" + Repeat(25, '\xC4') + "\xBF" + Repeat(31, ' ') +
+      "Heraldane\r\n" + "\xB3" + yellow + " Welcome    Posted 1 May " + blue + "\xC3" +
+      Repeat(43, '\xC4') + "\r\n" + blue + "\xC0" + Repeat(25, '\xC4') + "\xD9\r\n" + kEnd + grey +
+      yellow + "Hello" + grey + " there" + kEnd + grey + kEnd + kEnd + kEsc + "[1;37m" + kPause +
+      "|PA" + kEnd + kEsc + "[41m" + kEnd + blue + "\xDA" + Repeat(23, '\xC4') + "\xBF" +
+      Repeat(33, ' ') + "Heraldane\r\n" + "\xB3" + yellow + " Doors    Posted 2 May " + blue +
+      "\xC3" + Repeat(45, '\xC4') + "\r\n" + blue + "\xC0" + Repeat(23, '\xC4') + "\xD9\r\n" +
+      kEnd + kEnd + kEsc + "[1;37m" + kPause + "|PA" + kEnd;
+  std::string plain = "\xDA" + Repeat(25, '\xC4') + "\xBF" + Repeat(31, ' ') + "Heraldane\r\n" +
+                      "\xB3 Welcome    Posted 1 May \xC3" + Repeat(43, '\xC4') + "\r\n" + "\xC0" +
+                      Repeat(25, '\xC4') + "\xD9\r\n" + kEnd + "Hello there" + kEnd + kEnd + kEnd +
+                      kPause + "|PA" + kEnd + "\xDA" + Repeat(23, '\xC4') + "\xBF" +
+                      Repeat(33, ' ') + "Heraldane\r\n" + "\xB3 Doors    Posted 2 May \xC3" +
+                      Repeat(45, '\xC4') + "\r\n" + "\xC0" + Repeat(23, '\xC4') + "\xD9\r\n" +
+                      kEnd + kEnd + kPause + "|PA" + kEnd;
   EXPECT_EQ(ansi, ReadFile("BULL.ANS"));
   EXPECT_EQ(plain, ReadFile("BULL.ASC"));
   EXPECT_EQ(plain, ReadFile("BULL.TXT"));
   EXPECT_EQ(news, ReadFile("news.txt"));
-  EXPECT_EQ((std::vector<std::string>{"BULL.ANS", "BULL.ASC", "BULL.TXT", "heraldn.cfg",
-                                      "news.txt"}),
-            ListFiles());
+  EXPECT_EQ(
+      (std::vector<std::string>{"BULL.ANS", "BULL.ASC", "BULL.TXT", "heraldn.cfg", "news.txt"}),
+      ListFiles());
 }
 
 TEST_F(BulletinRunTest, WithoutNewsTheOldBulletinsAreDeleted) {
@@ -144,9 +132,9 @@ TEST_F(BulletinRunTest, HeaderTooLongStopsTheRunAndKeepsTheOldBulletin) {
                 "\r\nIllegal function call in module HERALDN  at address XXXX:XXXX\r\n",
             MaskAddress(run.output));
   EXPECT_EQ("yesterday's bulletin", ReadFile("BULL.ANS"));
-  EXPECT_EQ((std::vector<std::string>{"BULL.ANS", "heraldn.cfg", "heraldn.dat", "news.dat",
-                                      "news.txt"}),
-            ListFiles());
+  EXPECT_EQ(
+      (std::vector<std::string>{"BULL.ANS", "heraldn.cfg", "heraldn.dat", "news.dat", "news.txt"}),
+      ListFiles());
 }
 
 TEST_F(BulletinRunTest, AnyNewsBytesEndInANormalRunOrAnErrorReport) {

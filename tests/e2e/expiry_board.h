@@ -45,8 +45,8 @@ inline std::string BoardConfiguration(bool maintenance = true) {
 // then maintenanceText; news is false when no news.txt is left to read.
 inline std::string RunOutput(const std::string& maintenanceText, bool news) {
   return CrLfLines({"Heraldane - News Generator", "Running on Board thanks to Ann", "",
-                    "Midnight file maintenance is ON", "Running file maint  " + maintenanceText,
-                    "", "Creating NEWS(.ANS)", "", "Reading in News.txt", "",
+                    "Midnight file maintenance is ON", "Running file maint  " + maintenanceText, "",
+                    "Creating NEWS(.ANS)", "", "Reading in News.txt", "",
                     news ? "Now creating NEWS.ANS DONE" : "There is not any news to post!"});
 }
 
@@ -86,7 +86,7 @@ inline std::vector<std::string> DayEnvironment(const std::string& day) {
   return environment;
 }
 
-#define SKIP_WITHOUT_FAKETIME()                                          \
+#define SKIP_WITHOUT_FAKETIME() \
   if (FaketimeLibrary().empty()) GTEST_SKIP() << "faketime is not installed"
 
 }  // namespace heraldn::testing

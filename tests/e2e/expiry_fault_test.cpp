@@ -327,8 +327,8 @@ TEST_F(ExpiryFaultTest, FileThatRefusesWritingStopsWithNothingChanged) {
     const Board& board;
     const char* refusing;
   };
-  for (const Case& c : {Case{kBoards[0], "news.txt"}, Case{kBoards[0], "News.old"},
-                        Case{kBoards[1], "news.txt"}}) {
+  for (const Case& c :
+       {Case{kBoards[0], "news.txt"}, Case{kBoards[0], "News.old"}, Case{kBoards[1], "news.txt"}}) {
     SCOPED_TRACE(std::string(c.board.name) + ", read-only " + c.refusing);
     Lay(c.board);
     RunResult run;

@@ -101,8 +101,11 @@ TEST_F(ExpiryRunTest, EveryItemExpiredLeavesNoNewsTxt) {
 
 TEST_F(ExpiryRunTest, RewriteTrimsHeaderLinesBodyEndsAndSeparators) {
   WriteFile("news.txt", ItemsText({
-                            {"  Posted today", "1 Jan 1990   ", "  Headline  ",
-                             {"   indented   ", "", "   "}, "  ***  "},
+                            {"  Posted today",
+                             "1 Jan 1990   ",
+                             "  Headline  ",
+                             {"   indented   ", "", "   "},
+                             "  ***  "},
                             {"Plain", "2 Jan 1990", "No body", {}},
                             {" Kept ", "31 Dec 2078 ", " Stays ", {"text   "}, "*** "},
                         }));

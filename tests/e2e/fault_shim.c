@@ -12,7 +12,7 @@
  *                             file already holds and everything else still works,
  *   FAULT_SHIM_LOG=path       one line per counted call, for reading the points.
  */
-#define _GNU_SOURCE
+#define _GNU_SOURCE  // NOLINT(bugprone-reserved-identifier): asks glibc for RTLD_NEXT
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -70,6 +70,7 @@ static void Start(void) {
   }
 }
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): name is a function name, also spelled out
 #define REAL(name) ((__typeof__(&name))dlsym(RTLD_NEXT, #name))
 
 static void Note(const char* call, const char* what) {
@@ -228,13 +229,13 @@ static int TruncateCommon(void* caller, int fd, off_t length) {
 int ftruncate(int fd, off_t length) { return TruncateCommon(CALLER, fd, length); }
 int ftruncate64(int fd, off_t length) { return TruncateCommon(CALLER, fd, length); }
 
-#define PASS_THROUGH(call, noteExpr, ...)  \
-  int counted = Enter(CALLER);              \
-  if (counted) noteExpr;                    \
-  int result = REAL(call)(__VA_ARGS__);     \
-  int saved = errno;                        \
-  Leave(counted);                           \
-  errno = saved;                            \
+#define PASS_THROUGH(call, noteExpr, ...) \
+  int counted = Enter(CALLER);            \
+  if (counted) noteExpr;                  \
+  int result = REAL(call)(__VA_ARGS__);   \
+  int saved = errno;                      \
+  Leave(counted);                         \
+  errno = saved;                          \
   return result;
 
 int fsync(int fd) { PASS_THROUGH(fsync, NoteFd("fsync", fd), fd) }

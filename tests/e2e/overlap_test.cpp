@@ -27,9 +27,9 @@ class OverlapTest : public BoardFixture {
   }
 
   void WriteBoard(int items) {
-    WriteFile("heraldn.cfg", CrLfLines({"SYSOP=Ann", "BBSNAME=Board", "PATHTOFILE=NEWS",
-                                        "ANSEXT=ANS", "ASCIIEXT=ASC", "RUNATMIDNIGHT=YES",
-                                        "SEPARATOR=***"}));
+    WriteFile("heraldn.cfg",
+              CrLfLines({"SYSOP=Ann", "BBSNAME=Board", "PATHTOFILE=NEWS", "ANSEXT=ANS",
+                         "ASCIIEXT=ASC", "RUNATMIDNIGHT=YES", "SEPARATOR=***"}));
     std::string news;
     for (int number = 1; number <= items; ++number) news += Item(number, number % 3 == 0);
     WriteFile("news.txt", news);

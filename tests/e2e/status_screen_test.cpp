@@ -50,12 +50,14 @@ const std::string kBoard = CrLfLines({
 });
 
 // The status screen of a run without news.txt, as redirected output.
-std::string StatusScreen(const std::string& running, bool maintenance, const std::string& creating) {
+std::string StatusScreen(const std::string& running, bool maintenance,
+                         const std::string& creating) {
   // With maintenance on, the empty line after it ends the "Running file maint  " line.
-  return CrLfLines({"Heraldane - News Generator", running, "",
-                    maintenance ? "Midnight file maintenance is ON" : "Midnight file maintenance is OFF",
-                    maintenance ? "Running file maint  " : "", creating, "", "Reading in News.txt", "",
-                    "There is not any news to post!"});
+  return CrLfLines(
+      {"Heraldane - News Generator", running, "",
+       maintenance ? "Midnight file maintenance is ON" : "Midnight file maintenance is OFF",
+       maintenance ? "Running file maint  " : "", creating, "", "Reading in News.txt", "",
+       "There is not any news to post!"});
 }
 
 const std::regex kReport(
@@ -90,22 +92,32 @@ TEST_F(StatusScreenTest, StatusLineCases) {
   const ScreenCase cases[] = {
       // Without news.txt the maintenance has nothing to do and adds nothing.
       {{"SYSOP=Owl", "BBSNAME=Dock", "RUNATMIDNIGHT=YES", "PATHTOFILE=bbs\\news", "ANSEXT=ANS"},
-       "Running on Dock thanks to Owl", true, "Creating BBS\\NEWS(.ANS)"},
+       "Running on Dock thanks to Owl",
+       true,
+       "Creating BBS\\NEWS(.ANS)"},
       {{"RUNATMIDNIGHT=yes"}, "Running on  thanks to ", true, "Creating "},
       {{"RUNATMIDNIGHT=Y"}, "Running on  thanks to ", false, "Creating "},
       {{}, "Running on  thanks to ", false, "Creating "},
       {{"PATHTOFILE=  news  "}, "Running on  thanks to ", false, "Creating NEWS"},
       {{"PATHTOFILE=news", "ANSEXT=AN"}, "Running on  thanks to ", false, "Creating NEWS(.AN )"},
-      {{"PATHTOFILE=bull", "ASCIIEXT=A", "TEXTEXT=TXT"}, "Running on  thanks to ", false,
+      {{"PATHTOFILE=bull", "ASCIIEXT=A", "TEXTEXT=TXT"},
+       "Running on  thanks to ",
+       false,
        "Creating BULL(.A  )(.TXT)"},
       {{"PATHTOFILE=news", "TEXTEXT=text"}, "Running on  thanks to ", false, "Creating NEWS(.TEX)"},
-      {{"SYSOP=  Night  Owl  ", "BBSNAME=Caf\x82 \xCD\xCD"}, "Running on Caf\x82 \xCD\xCD thanks to Night  Owl",
-       false, "Creating "},
+      {{"SYSOP=  Night  Owl  ", "BBSNAME=Caf\x82 \xCD\xCD"},
+       "Running on Caf\x82 \xCD\xCD thanks to Night  Owl",
+       false,
+       "Creating "},
       // Rule 1 on a redirected line: no wrap at the right edge.
       {{"SYSOP=" + std::string(45, 's'), "BBSNAME=" + std::string(45, 'b')},
-       "Running on " + std::string(45, 'b') + " thanks to " + std::string(45, 's'), false, "Creating "},
+       "Running on " + std::string(45, 'b') + " thanks to " + std::string(45, 's'),
+       false,
+       "Creating "},
       {{"PATHTOFILE=" + std::string(80, 'p'), "ANSEXT=ANS", "ASCIIEXT=ASC", "TEXTEXT=TXT"},
-       "Running on  thanks to ", false, "Creating " + std::string(80, 'P') + "(.ANS)(.ASC)(.TXT)"},
+       "Running on  thanks to ",
+       false,
+       "Creating " + std::string(80, 'P') + "(.ANS)(.ASC)(.TXT)"},
   };
   for (const ScreenCase& c : cases) {
     WriteFile("heraldn.cfg", CrLfLines(c.configuration));
@@ -188,7 +200,8 @@ TEST_F(StatusScreenTest, BinaryAndHugeConfigurationsNeverCrash) {
     RunResult run = RunHeraldn();
     ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 255) << run.exitStatus;
     if (run.exitStatus == 255) {
-      EXPECT_NE("", ReportMessage(run.output.substr(run.output.rfind("\r\n", run.output.size() - 3))))
+      EXPECT_NE("",
+                ReportMessage(run.output.substr(run.output.rfind("\r\n", run.output.size() - 3))))
           << ::testing::PrintToString(run.output.substr(0, 300));
     } else {
       EXPECT_EQ(0u, run.output.find("Heraldane - News Generator\r\nRunning on "));
@@ -246,8 +259,9 @@ TEST_F(ImportStageTest, StoredBlanksAreTrimmedOnTheScreenButKeptInExtensions) {
   WriteSettings(settings);
   ImportNewsSource();
   FlushConsole();
-  EXPECT_EQ(StatusScreen("Running on Dock thanks to Owl", false, "Creating \\bbs\\news(. A )(.T  )"),
-            output_);
+  EXPECT_EQ(
+      StatusScreen("Running on Dock thanks to Owl", false, "Creating \\bbs\\news(. A )(.T  )"),
+      output_);
   EXPECT_EQ(1, AvailableFileNumber());
 }
 
@@ -339,7 +353,7 @@ TerminalRun RunOnTerminal(const std::string& board, const std::vector<std::strin
 }
 
 // The report's address masked, which names a place in the program.
-std::string MaskAddress(std::string output) {
+std::string MaskAddress(const std::string& output) {
   return std::regex_replace(output, std::regex("at address [0-9A-F]{4}:[0-9A-F]{4}"),
                             "at address XXXX:XXXX");
 }
@@ -347,11 +361,13 @@ std::string MaskAddress(std::string output) {
 TEST_F(StatusScreenTest, OnATerminalTheScreenIsDrawnInColour) {
   WriteFile("heraldn.cfg", CrLfLines({"SYSOP=Owl", "BBSNAME=Caf\x82 \xCD", "PATHTOFILE=news",
                                       "ANSEXT=ANS", "RUNATMIDNIGHT=YES"}));
-  std::string body = kClear + kLightCyan + "\x1b[1;25HHeraldane - News Generator\r\n" + kBrightWhite +
+  std::string body = kClear + kLightCyan + "\x1b[1;25HHeraldane - News Generator\r\n" +
+                     kBrightWhite +
                      "\x1b[3;1HRunning on Caf%s %s thanks to Owl\r\n\r\n"
                      "Midnight file maintenance is ON\r\nRunning file maint  \r\n"
                      "Creating NEWS(.ANS)\r\n\r\nReading in News.txt\r\n\r\n"
-                     "There is not any news to post!\r\n" + kReset;
+                     "There is not any news to post!\r\n" +
+                     kReset;
   auto with = [&](const std::string& e, const std::string& line) {
     std::string text = body;
     text.replace(text.find("%s"), 2, e);
@@ -375,9 +391,11 @@ TEST_F(StatusScreenTest, OnATerminalTheReportWaitsForOneKeyWithoutEcho) {
     EXPECT_EQ(255, run.exitStatus) << ::testing::PrintToString(key);
     EXPECT_TRUE(run.echoWasOff);
     EXPECT_TRUE(run.restored);
-    EXPECT_EQ("\r\nFile not found in module HERALDN  at address XXXX:XXXX\r\n"
-              "\r\nPress any key to return to system\r\n" + kReset,
-              MaskAddress(run.output));
+    EXPECT_EQ(
+        "\r\nFile not found in module HERALDN  at address XXXX:XXXX\r\n"
+        "\r\nPress any key to return to system\r\n" +
+            kReset,
+        MaskAddress(run.output));
   }
 }
 

@@ -11,10 +11,9 @@
 namespace heraldn {
 
 void PrintTo(const CountrySettings& settings, std::ostream* out) {
-  static constexpr const char* kOrders[] = {"month-day-year", "day-month-year",
-                                            "year-month-day"};
-  *out << kOrders[static_cast<int>(settings.dateOrder)] << " '" << settings.dateSeparator
-       << "' '" << settings.timeSeparator << "'";
+  static constexpr const char* kOrders[] = {"month-day-year", "day-month-year", "year-month-day"};
+  *out << kOrders[static_cast<int>(settings.dateOrder)] << " '" << settings.dateSeparator << "' '"
+       << settings.timeSeparator << "'";
 }
 
 namespace {
@@ -35,22 +34,22 @@ TEST(CountrySettingsFromFormatsTest, OrderAndSeparators) {
       {"%D", "%T", {kMdy, '/', ':'}},
       {"%F", "%R", {kYmd, '-', ':'}},
       {"%d.%m.%Y", "%H.%M.%S", {kDmy, '.', '.'}},
-      {"%-d.%-m.%Y", "%H:%M:%S", {kDmy, '.', ':'}},          // cs_CZ
-      {"%Oy/%Om/%Od", "%OH:%OM:%OS", {kYmd, '/', ':'}},      // fa_IR
+      {"%-d.%-m.%Y", "%H:%M:%S", {kDmy, '.', ':'}},        // cs_CZ
+      {"%Oy/%Om/%Od", "%OH:%OM:%OS", {kYmd, '/', ':'}},    // fa_IR
       {"%Y年%m月%d日", "%H時%M分%S秒", {kYmd, '/', ':'}},  // ja_JP
-      {"%e.%m.%Y", "%k:%M:%S", {kDmy, '.', ':'}},            // bg_BG
+      {"%e.%m.%Y", "%k:%M:%S", {kDmy, '.', ':'}},          // bg_BG
       {"%Ey-%m", "%l.%M", {kYmd, '-', '.'}},
       {"%_d|%m", "%-I;%M", {kDmy, '|', ';'}},
       {"%10d-%m", "%02H'%M", {kDmy, '-', '\''}},
       {"%^b,%d", "%#H:%M", {kMdy, ',', ':'}},
       {"%h;%d", "%r", {kMdy, ';', ':'}},
-      {"%B %e, %Y", "%I.%M %p", {kMdy, '/', '.'}},            // a blank is no separator
-      {"%a %d %b %Y", "%p %I:%M", {kDmy, '/', ':'}},          // the day name is no day
-      {"%d%m%Y", "%H%M", {kDmy, '/', ':'}},                   // next conversion, no byte
+      {"%B %e, %Y", "%I.%M %p", {kMdy, '/', '.'}},    // a blank is no separator
+      {"%a %d %b %Y", "%p %I:%M", {kDmy, '/', ':'}},  // the day name is no day
+      {"%d%m%Y", "%H%M", {kDmy, '/', ':'}},           // next conversion, no byte
       {"%d%%%m", "%H%%%M", {kDmy, '%', '%'}},
       {"%Y", "%H", {kYmd, '/', ':'}},
       {"%d\xc3\xa4%m", "%Hh%M", {kDmy, '/', ':'}},
-      {"%M:%S", "%M:%S", {kMdy, '/', ':'}},                    // minutes are no month
+      {"%M:%S", "%M:%S", {kMdy, '/', ':'}},  // minutes are no month
       {"%x", "%X", {kMdy, '/', ':'}},
       {"", "", {kMdy, '/', ':'}},
       {"%", "%", {kMdy, '/', ':'}},
@@ -69,12 +68,9 @@ struct LocaleCase {
 
 TEST(CountrySettingsOfLocaleTest, LocalesOfThisMachine) {
   const LocaleCase cases[] = {
-      {"C", {kMdy, '/', ':'}},
-      {"en_US.UTF-8", {kMdy, '/', ':'}},
-      {"de_DE.UTF-8", {kDmy, '.', ':'}},
-      {"sv_SE.UTF-8", {kYmd, '-', ':'}},
-      {"fi_FI.UTF-8", {kDmy, '.', '.'}},
-      {"ja_JP.UTF-8", {kYmd, '/', ':'}},
+      {"C", {kMdy, '/', ':'}},           {"en_US.UTF-8", {kMdy, '/', ':'}},
+      {"de_DE.UTF-8", {kDmy, '.', ':'}}, {"sv_SE.UTF-8", {kYmd, '-', ':'}},
+      {"fi_FI.UTF-8", {kDmy, '.', '.'}}, {"ja_JP.UTF-8", {kYmd, '/', ':'}},
   };
   std::string missing;
   for (const LocaleCase& c : cases) {

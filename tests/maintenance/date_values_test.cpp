@@ -97,50 +97,67 @@ TEST(IsValidDateTest, RangeMonthLengthsAndLeapYears) {
 }
 
 TEST(DateTextTest, DatesOfTheMonthDayYearTable) {
-  ExpectCases({
-      {"12-25-1996", 35424},
-      {"12/25/1996", 35424},
-      {"12.25.1996", 35424},
-      {"12/25/96", 35424},
-      {"12/25/1996" + std::string(10, ' '), 35424},
-      {"12/25/05", 2186},
-      {"12/25", 35424},
-      {"12/96", 35400},
-      {"2/29", 35124},
-      {"December 25, 1996", 35424},
-      {"DEC 25, 1996", 35424},
-      {"dec 25, 1996", 35424},
-      {"25 Dec 1996", 35424},
-      {"25-Dec-1996", 35424},
-      {"25Dec1996", 35424},
-      {"25 December 1996", 35424},
-      {"25 Dec", 35424},
-      {"Dec 1996", 35400},
-      {"Dec1996", 35400},
-      {"Dec 25", 9467},
-      {"Wednesday December 25, 1996", 35424},
-      {"Sun 12/25/1996", 35424},
-      {"12/25/1996 10:30 PM", 35424},
-      {"10:30 12/25/1996", 35424},
-      {"12/25/1996 12:00 AM", 35424},
-      {"10:30", 0},
-      {"1-1-1753", -53688},
-      {"12-31-2078", 65380},
-      {"12/30/1899", 0},
-      {"12/29/1899", -1},
-      {"02-29-2000", 36585},
-  }, kMonthDayYear, 1996);
+  ExpectCases(
+      {
+          {"12-25-1996", 35424},
+          {"12/25/1996", 35424},
+          {"12.25.1996", 35424},
+          {"12/25/96", 35424},
+          {"12/25/1996" + std::string(10, ' '), 35424},
+          {"12/25/05", 2186},
+          {"12/25", 35424},
+          {"12/96", 35400},
+          {"2/29", 35124},
+          {"December 25, 1996", 35424},
+          {"DEC 25, 1996", 35424},
+          {"dec 25, 1996", 35424},
+          {"25 Dec 1996", 35424},
+          {"25-Dec-1996", 35424},
+          {"25Dec1996", 35424},
+          {"25 December 1996", 35424},
+          {"25 Dec", 35424},
+          {"Dec 1996", 35400},
+          {"Dec1996", 35400},
+          {"Dec 25", 9467},
+          {"Wednesday December 25, 1996", 35424},
+          {"Sun 12/25/1996", 35424},
+          {"12/25/1996 10:30 PM", 35424},
+          {"10:30 12/25/1996", 35424},
+          {"12/25/1996 12:00 AM", 35424},
+          {"10:30", 0},
+          {"1-1-1753", -53688},
+          {"12-31-2078", 65380},
+          {"12/30/1899", 0},
+          {"12/29/1899", -1},
+          {"02-29-2000", 36585},
+      },
+      kMonthDayYear, 1996);
   // No 29 February in 1997: month 2, day 1, year 29.
   EXPECT_EQ(10625, ReadDate("2/29", kMonthDayYear, 1997));
 }
 
 TEST(DateTextTest, NoDatesOfTheMonthDayYearTable) {
-  for (const std::string& text : {
-           ""s, "   "s, "never"s, "1996"s, "December"s, "13/25/1996"s, "6/31/1996"s,
-           "02-29-1900"s, "12-25-1752"s, "1-1-2079"s, "1/1/100"s, "12/25/19960"s,
-           "Dec 25 1996"s, "Dec-25-1996"s, "Dec 25,1996"s, "Wednesday, December 25, 1996"s,
-           "12 25 1996"s, "12/25/1996 13:00 PM"s, "12/25/1996 10:30:61"s, " 12/25/1996"s,
-           "12/ 25/1996"s}) {
+  for (const std::string& text : {""s,
+                                  "   "s,
+                                  "never"s,
+                                  "1996"s,
+                                  "December"s,
+                                  "13/25/1996"s,
+                                  "6/31/1996"s,
+                                  "02-29-1900"s,
+                                  "12-25-1752"s,
+                                  "1-1-2079"s,
+                                  "1/1/100"s,
+                                  "12/25/19960"s,
+                                  "Dec 25 1996"s,
+                                  "Dec-25-1996"s,
+                                  "Dec 25,1996"s,
+                                  "Wednesday, December 25, 1996"s,
+                                  "12 25 1996"s,
+                                  "12/25/1996 13:00 PM"s,
+                                  "12/25/1996 10:30:61"s,
+                                  " 12/25/1996"s,
+                                  "12/ 25/1996"s}) {
     EXPECT_EQ(kNoDate, In1996(text)) << "text: \"" << text << '"';
   }
 }
@@ -176,152 +193,155 @@ TEST(DateTextTest, TwoNumbersFallBackToTheFirstOfAMonth) {
 }
 
 TEST(DateTextTest, YearsAndBoundaries) {
-  ExpectCases({
-      {"12/25/0", 360},  // 1900
-      {"12/25/00", 360},
-      {"12/25/99", 36519},
-      {"12/25/100", kNoDate},
-      {"12/25/999", kNoDate},
-      {"12/25/1000", kNoDate},
-      {"1/1/1753", -53688},
-      {"12/31/1752", kNoDate},
-      {"12/31/2078", 65380},
-      {"1/1/2079", kNoDate},
-      {"2/29/1900", kNoDate},
-      {"2/29/2000", 36585},
-      {"2/29/1996", 35124},
-      {"2/29/1997", kNoDate},
-      {"2/29/97", kNoDate},
-      {"0/1/1996", kNoDate},
-      {"1/0/1996", kNoDate},
-      {"0012/0025/01996", 35424},  // leading zeros are only digits
-      {"12/25/32767", kNoDate},
-      {"12/25/32768", kNoDate},
-      {"99999999999999999999", kNoDate},
-  }, kMonthDayYear, 1996);
+  ExpectCases(
+      {
+          {"12/25/0", 360},  // 1900
+          {"12/25/00", 360},        {"12/25/99", 36519},        {"12/25/100", kNoDate},
+          {"12/25/999", kNoDate},   {"12/25/1000", kNoDate},    {"1/1/1753", -53688},
+          {"12/31/1752", kNoDate},  {"12/31/2078", 65380},      {"1/1/2079", kNoDate},
+          {"2/29/1900", kNoDate},   {"2/29/2000", 36585},       {"2/29/1996", 35124},
+          {"2/29/1997", kNoDate},   {"2/29/97", kNoDate},       {"0/1/1996", kNoDate},
+          {"1/0/1996", kNoDate},    {"0012/0025/01996", 35424},  // leading zeros are only digits
+          {"12/25/32767", kNoDate}, {"12/25/32768", kNoDate},   {"99999999999999999999", kNoDate},
+      },
+      kMonthDayYear, 1996);
 }
 
 TEST(DateTextTest, TimesAtTheirLimits) {
-  ExpectCases({
-      {"12/25/1996 0:00:00", 35424},
-      {"12/25/1996 23:59:59", 35424},
-      {"12/25/1996 24:00", kNoDate},
-      {"12/25/1996 23:60", kNoDate},
-      {"12/25/1996 23:59:60", kNoDate},
-      {"12/25/1996 10", kNoDate},  // an hour alone is a fourth date part
-      {"12/25/1996 10 PM", 35424},
-      {"12/25/1996 10PM", 35424},
-      {"12/25/1996 10:30:15PM", 35424},
-      {"12/25/1996 12 PM", 35424},
-      {"12/25/1996 0 AM", 35424},
-      {"12/25/1996 13 AM", kNoDate},
-      {"12/25/1996 12:59:59 p", 35424},
-      {"12/25/1996 10:30 a", 35424},
-      {"12/25/1996 10:30:15:10", kNoDate},
-      {"12/25/1996 10:", kNoDate},
-      {"12/25/1996 10:30 PM AM", kNoDate},
-      {"12/25/1996 10:30 12/26/1996", kNoDate},
-      {"12/25/1996 10:30 PM 5", kNoDate},
-      {"12/25/1996/10:30", kNoDate},
-      {"12/25/1996 PM", kNoDate},
-      {"PM 12/25/1996", kNoDate},
-      {"10:30 PM 12/25/1996", 35424},
-      {"10:30 PM", 0},
-      {"10 PM", 0},
-      {"23:59:59", 0},
-      {"10:30 11:30", kNoDate},
-      {"10:30 1996", kNoDate},
-      {"10:30 Dec", kNoDate},
-      {"10:30/12/25/1996", kNoDate},
-      {"12/30/1899 23:59:59", 0},
-      {"12/29/1899 10:30", kNoDate},
-      {"1/1/1753 0:00", kNoDate},
-      {"12/29/1899", -1},
-  }, kMonthDayYear, 1996);
+  ExpectCases(
+      {
+          {"12/25/1996 0:00:00", 35424},
+          {"12/25/1996 23:59:59", 35424},
+          {"12/25/1996 24:00", kNoDate},
+          {"12/25/1996 23:60", kNoDate},
+          {"12/25/1996 23:59:60", kNoDate},
+          {"12/25/1996 10", kNoDate},  // an hour alone is a fourth date part
+          {"12/25/1996 10 PM", 35424},
+          {"12/25/1996 10PM", 35424},
+          {"12/25/1996 10:30:15PM", 35424},
+          {"12/25/1996 12 PM", 35424},
+          {"12/25/1996 0 AM", 35424},
+          {"12/25/1996 13 AM", kNoDate},
+          {"12/25/1996 12:59:59 p", 35424},
+          {"12/25/1996 10:30 a", 35424},
+          {"12/25/1996 10:30:15:10", kNoDate},
+          {"12/25/1996 10:", kNoDate},
+          {"12/25/1996 10:30 PM AM", kNoDate},
+          {"12/25/1996 10:30 12/26/1996", kNoDate},
+          {"12/25/1996 10:30 PM 5", kNoDate},
+          {"12/25/1996/10:30", kNoDate},
+          {"12/25/1996 PM", kNoDate},
+          {"PM 12/25/1996", kNoDate},
+          {"10:30 PM 12/25/1996", 35424},
+          {"10:30 PM", 0},
+          {"10 PM", 0},
+          {"23:59:59", 0},
+          {"10:30 11:30", kNoDate},
+          {"10:30 1996", kNoDate},
+          {"10:30 Dec", kNoDate},
+          {"10:30/12/25/1996", kNoDate},
+          {"12/30/1899 23:59:59", 0},
+          {"12/29/1899 10:30", kNoDate},
+          {"1/1/1753 0:00", kNoDate},
+          {"12/29/1899", -1},
+      },
+      kMonthDayYear, 1996);
 }
 
 TEST(DateTextTest, NamesByTheirFirstLetters) {
-  ExpectCases({
-      {"Sep 1996", 35309},
-      {"Sept 1996", 35309},
-      {"September 1996", 35309},
-      {"sEPTEMBER 1996", 35309},
-      {"Se 1996", kNoDate},
-      {"Septembers 1996", kNoDate},
-      {"Mar 1996", 35125},
-      {"Ma 1996", kNoDate},
-      {"Mon 12/25/1996", 35424},
-      {"Mo 12/25/1996", kNoDate},
-      {"WEDNES 12/25/1996", 35424},
-      {"Wed", kNoDate},
-      {"12/25/1996 Wed", 35424},
-      {"25th Dec 1996", kNoDate},
-      {"12/25/1996 10:30 am", 35424},
-      {"12/25/1996 10:30 pM", 35424},
-      {"12/25/1996 10:30 amx", kNoDate},
-      {"12/25/1996 10:30 pmpm", kNoDate},
-  }, kMonthDayYear, 1996);
+  ExpectCases(
+      {
+          {"Sep 1996", 35309},
+          {"Sept 1996", 35309},
+          {"September 1996", 35309},
+          {"sEPTEMBER 1996", 35309},
+          {"Se 1996", kNoDate},
+          {"Septembers 1996", kNoDate},
+          {"Mar 1996", 35125},
+          {"Ma 1996", kNoDate},
+          {"Mon 12/25/1996", 35424},
+          {"Mo 12/25/1996", kNoDate},
+          {"WEDNES 12/25/1996", 35424},
+          {"Wed", kNoDate},
+          {"12/25/1996 Wed", 35424},
+          {"25th Dec 1996", kNoDate},
+          {"12/25/1996 10:30 am", 35424},
+          {"12/25/1996 10:30 pM", 35424},
+          {"12/25/1996 10:30 amx", kNoDate},
+          {"12/25/1996 10:30 pmpm", kNoDate},
+      },
+      kMonthDayYear, 1996);
 }
 
 TEST(DateTextTest, SeparatorsAndBlanks) {
-  ExpectCases({
-      {"12 /25 /1996", 35424},  // blanks before a separator
-      {"12/25/1996 10 :30", 35424},
-      {"12/25/1996 10: 30", kNoDate},
-      {"12//25/1996", kNoDate},
-      {"12/25/", kNoDate},
-      {"12/25/1996/", kNoDate},
-      {"12/25-1996", 35424},
-      {"12/25:1996", kNoDate},
-      {"December, 25, 1996", 35424},
-      {"Dec 25 , 1996", 35424},
-      {"Dec 25,  1996", kNoDate},
-      {"Dec 25, ", kNoDate},
-      {"Dec25, 1996", kNoDate},
-      {"25 Dec, 1996", kNoDate},
-      {"Dec, 1996", kNoDate},
-      {"25, Dec", kNoDate},
-      {"Dec 25 1996", kNoDate},
-      {"25 Dec-1996", 35424},
-      {"Dec/1996", 35400},
-      {"25/Dec", 35424},
-      {"12_25_1996", kNoDate},
-      {"12,25,1996", kNoDate},
-  }, kMonthDayYear, 1996);
+  ExpectCases(
+      {
+          {"12 /25 /1996", 35424},  // blanks before a separator
+          {"12/25/1996 10 :30", 35424},
+          {"12/25/1996 10: 30", kNoDate},
+          {"12//25/1996", kNoDate},
+          {"12/25/", kNoDate},
+          {"12/25/1996/", kNoDate},
+          {"12/25-1996", 35424},
+          {"12/25:1996", kNoDate},
+          {"December, 25, 1996", 35424},
+          {"Dec 25 , 1996", 35424},
+          {"Dec 25,  1996", kNoDate},
+          {"Dec 25, ", kNoDate},
+          {"Dec25, 1996", kNoDate},
+          {"25 Dec, 1996", kNoDate},
+          {"Dec, 1996", kNoDate},
+          {"25, Dec", kNoDate},
+          {"Dec 25 1996", kNoDate},
+          {"25 Dec-1996", 35424},
+          {"Dec/1996", 35400},
+          {"25/Dec", 35424},
+          {"12_25_1996", kNoDate},
+          {"12,25,1996", kNoDate},
+      },
+      kMonthDayYear, 1996);
 }
 
 // A number and a month name are the only text that may start with a blank.
 TEST(DateTextTest, BlanksAtTheStart) {
-  ExpectCases({
-      {" 25 Dec", 35424},
-      {" 25-Dec", 35424},
-      {" 25Dec", 35424},
-      {"  25 December", 35424},
-      {" 25 Dec ", kNoDate},
-      {" 25 Dec 1996", kNoDate},
-      {" Dec 25", kNoDate},
-      {" Wed 25 Dec", kNoDate},
-      {" 10:30", kNoDate},
-      {" ", kNoDate},
-  }, kMonthDayYear, 1996);
+  ExpectCases(
+      {
+          {" 25 Dec", 35424},
+          {" 25-Dec", 35424},
+          {" 25Dec", 35424},
+          {"  25 December", 35424},
+          {" 25 Dec ", kNoDate},
+          {" 25 Dec 1996", kNoDate},
+          {" Dec 25", kNoDate},
+          {" Wed 25 Dec", kNoDate},
+          {" 10:30", kNoDate},
+          {" ", kNoDate},
+      },
+      kMonthDayYear, 1996);
 }
 
 TEST(DateTextTest, BytesOutsideTheRules) {
   const std::string nul(1, '\0');
-  ExpectCases({
-      {"12/25/1996\t", kNoDate},
-      {"\t12/25/1996", kNoDate},
-      {"12\t25\t1996", kNoDate},
-      {"12/25/1996\xb0", kNoDate},
-      {"D\x82" "c 1996", kNoDate},
-      {"12\xff" "25/1996", kNoDate},
-      {"12/25/1996" + nul + "garbage", 35424},
-      {"12/25" + nul + "/1997", 35424},
-      {nul + "12/25/1996", kNoDate},
-      {"12/25/1996 10:30" + nul + "61", 35424},
-      {"12/25/1996;", kNoDate},
-      {"(12/25/1996)", kNoDate},
-  }, kMonthDayYear, 1996);
+  ExpectCases(
+      {
+          {"12/25/1996\t", kNoDate},
+          {"\t12/25/1996", kNoDate},
+          {"12\t25\t1996", kNoDate},
+          {"12/25/1996\xb0", kNoDate},
+          {"D\x82"
+           "c 1996",
+           kNoDate},
+          {"12\xff"
+           "25/1996",
+           kNoDate},
+          {"12/25/1996" + nul + "garbage", 35424},
+          {"12/25" + nul + "/1997", 35424},
+          {nul + "12/25/1996", kNoDate},
+          {"12/25/1996 10:30" + nul + "61", 35424},
+          {"12/25/1996;", kNoDate},
+          {"(12/25/1996)", kNoDate},
+      },
+      kMonthDayYear, 1996);
 }
 
 TEST(DateTextTest, OnlyTheFirst129BytesCount) {

@@ -42,7 +42,7 @@ void ExpectSameIntent(const ExpiryIntent& expected, const ExpiryIntent& actual) 
 }
 
 TEST(ExpiryIntentTest, ReadsBackWhatWasWritten) {
-  for (ExpiryIntent intent : {SampleIntent(), ExpiryIntent()}) {
+  for (const ExpiryIntent& intent : {SampleIntent(), ExpiryIntent()}) {
     std::optional<ExpiryIntent> decoded = DecodeExpiryIntent(EncodeExpiryIntent(intent));
     ASSERT_TRUE(decoded.has_value());
     ExpectSameIntent(intent, *decoded);
@@ -66,8 +66,8 @@ TEST(ExpiryIntentTest, NoPartOfAnIntentIsOne) {
 // then cut short; the intent records how News.old looked before.
 class ExpiryRecoveryTest : public testing::BoardFixture {
  protected:
-  const std::string news = CrLfLines({"kept", "1 Jan 2070", "Kept", "***", "gone", "1 Jan 1990",
-                                      "Gone", "***"});
+  const std::string news =
+      CrLfLines({"kept", "1 Jan 2070", "Kept", "***", "gone", "1 Jan 1990", "Gone", "***"});
   const std::string archiveBefore = "Old item\r\n" + std::string(kCtrlZ) + "junk";
   const std::string archiveAfter =
       "Old item\r\n" + CrLfLines({"gone", "1 Jan 1990", "Gone", "***"});

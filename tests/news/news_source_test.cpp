@@ -68,11 +68,15 @@ class NewsSourceTest : public BoardFixture {
     std::string bytes = ReadFile("news.dat");
     EXPECT_EQ(0u, bytes.size() % kNewsItemRecordLength);
     std::vector<Stored> records;
-    for (std::size_t at = 0; at + kNewsItemRecordLength <= bytes.size(); at += kNewsItemRecordLength) {
+    for (std::size_t at = 0; at + kNewsItemRecordLength <= bytes.size();
+         at += kNewsItemRecordLength) {
       NewsItemRecord record;
       std::memcpy(&record, bytes.data() + at, kNewsItemRecordLength);
-      Stored stored{record.itemNumber.Get(), TrimRight(record.dateLine.GetText()),
-                    TrimRight(record.expiryDate.GetText()), TrimRight(record.headline.GetText()), {}};
+      Stored stored{record.itemNumber.Get(),
+                    TrimRight(record.dateLine.GetText()),
+                    TrimRight(record.expiryDate.GetText()),
+                    TrimRight(record.headline.GetText()),
+                    {}};
       for (int k = 0; k < record.lineCount.Get() && k < kBodySlots; ++k) {
         stored.body.push_back(TrimRight(record.bodyLines[k].GetText()));
       }
@@ -90,10 +94,10 @@ TEST(SeparatorLineTest, TrimmedLineMustEqualTheSeparatorText) {
     std::string separator, line;
     bool separates;
   } cases[] = {
-      {"***", "***", true},      {"***", "  ***   ", true}, {"***", "****", false},
-      {"***", "*** more", false}, {"***", "***\t", false},  {"***", "", false},
-      {"END", "END", true},      {"END", "end", false},    {"", "", true},
-      {"", "     ", true},       {"", "\t", false},        {"", "x", false},
+      {"***", "***", true},       {"***", "  ***   ", true}, {"***", "****", false},
+      {"***", "*** more", false}, {"***", "***\t", false},   {"***", "", false},
+      {"END", "END", true},       {"END", "end", false},     {"", "", true},
+      {"", "     ", true},        {"", "\t", false},         {"", "x", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.separates, IsSeparatorLine(c.line, c.separator)) << c.separator << "|" << c.line;
@@ -101,11 +105,10 @@ TEST(SeparatorLineTest, TrimmedLineMustEqualTheSeparatorText) {
 }
 
 TEST_F(NewsSourceTest, ItemsBecomeRecordsInFileOrder) {
-  ASSERT_EQ(0, Import(CrLfLines({"Posted today", "31 Dec 2078", "Headline", "first", "",
-                                 "  third  ", "  ***  ",
-                                 // header lines are never separators
-                                 "***", "***", "***", "****", "*** x", "***",
-                                 "d", "e", "h", "***"})));
+  ASSERT_EQ(0, Import(CrLfLines(
+                   {"Posted today", "31 Dec 2078", "Headline", "first", "", "  third  ", "  ***  ",
+                    // header lines are never separators
+                    "***", "***", "***", "****", "*** x", "***", "d", "e", "h", "***"})));
   EXPECT_EQ((std::vector<Stored>{
                 {1, "Posted today", "31 Dec 2078", "Headline", {"first", "", "  third"}},
                 {2, "***", "***", "***", {"****", "*** x"}},
@@ -131,7 +134,8 @@ TEST_F(NewsSourceTest, LinesAreCutToTheirFieldsAndKeepTheirLayout) {
 
 TEST_F(NewsSourceTest, EmptySeparatorTextEndsAnItemAtAnEmptyOrBlankLine) {
   ASSERT_EQ(0, Import(CrLfLines({"", "", "", "one", "   ", "d", "e", "h", "two", ""}), ""));
-  EXPECT_EQ((std::vector<Stored>{{1, "", "", "", {"one"}}, {2, "d", "e", "h", {"two"}}}), Records());
+  EXPECT_EQ((std::vector<Stored>{{1, "", "", "", {"one"}}, {2, "d", "e", "h", {"two"}}}),
+            Records());
 }
 
 TEST_F(NewsSourceTest, AnItemKeepsItsFirst35BodyLines) {
@@ -217,7 +221,9 @@ TEST_F(NewsSourceTest, ItemRecordsAreReadBackUpToTheFirstItemNumberZero) {
     }
   }
   // A record cut short by the end of the file reads as its bytes and then zeros.
-  WriteFile("news.dat", std::string("\x05\x00" "date", 6));
+  WriteFile("news.dat", std::string("\x05\x00"
+                                    "date",
+                                    6));
   ItemRecordReader reader;
   const NewsItemRecord* item = reader.Next();
   ASSERT_NE(nullptr, item);
@@ -241,7 +247,7 @@ TEST_F(NewsSourceTest, AnyBytesEndNormallyOrInAnErrorStop) {
     int error;
   } cases[] = {
       {CrLfLines({"d", "e", "h", Repeat(40000, 'x'), "***"}), kIllegalFunctionCall},
-      {CrLfLines({"d", "e", "h", "bo\x1a" "dy", "***"}), kInputPastEndOfFile},
+      {CrLfLines({"d", "e", "h", "bo\032dy", "***"}), kInputPastEndOfFile},
       {"d\ne\nh\n***\n", kInputPastEndOfFile},  // LF alone: one single line
       {binary, -1},
   };

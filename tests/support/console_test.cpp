@@ -34,7 +34,9 @@ class ConsoleTest : public ::testing::Test {
     FlushConsole();
     return output_;
   }
-  void TearDown() override { StartConsoleForTest([](std::string_view) {}, false); }
+  void TearDown() override {
+    StartConsoleForTest([](std::string_view) {}, false);
+  }
 
   std::string output_;
 };
@@ -79,14 +81,17 @@ TEST_F(ConsoleTest, RedirectedTextThatDoesNotFitStartsANewLine) {
       {"\t", std::string(73, 'd'), "\t\r\n" + std::string(73, 'd')},
       {"ab\t", std::string(72, 'd'), "ab\t" + std::string(72, 'd')},
       {"ab\t", std::string(73, 'd'), "ab\t\r\n" + std::string(73, 'd')},
-      {std::string(7, 'a') + "\t\t", std::string(64, 'd'), std::string(7, 'a') + "\t\t" + std::string(64, 'd')},
-      {std::string(8, 'a') + "\t", std::string(65, 'd'), std::string(8, 'a') + "\t\r\n" + std::string(65, 'd')},
+      {std::string(7, 'a') + "\t\t", std::string(64, 'd'),
+       std::string(7, 'a') + "\t\t" + std::string(64, 'd')},
+      {std::string(8, 'a') + "\t", std::string(65, 'd'),
+       std::string(8, 'a') + "\t\r\n" + std::string(65, 'd')},
   };
   for (const FitCase& c : cases) {
     Start(false);
     WriteText(c.first);
     WriteText(c.second);
-    EXPECT_EQ(c.output, Output()) << ::testing::PrintToString(c.first) << " then " << c.second.size();
+    EXPECT_EQ(c.output, Output()) << ::testing::PrintToString(c.first) << " then "
+                                  << c.second.size();
   }
 }
 
@@ -115,8 +120,9 @@ TEST_F(ConsoleTest, TerminalDrawsWithAnsiSequences) {
   SetForeground(0);
   SetForeground(8);
   SetForeground(7);
-  EXPECT_EQ(kClear + "\x1b[1;36m\x1b[1;25HTitle\r\n\x1b[1;37m\x1b[3;1Ha"
-                     "\x1b[22;31m\x1b[22;30m\x1b[1;30m\x1b[22;37m",
+  EXPECT_EQ(kClear +
+                "\x1b[1;36m\x1b[1;25HTitle\r\n\x1b[1;37m\x1b[3;1Ha"
+                "\x1b[22;31m\x1b[22;30m\x1b[1;30m\x1b[22;37m",
             Output());
 }
 
@@ -179,9 +185,9 @@ TEST_F(ConsoleTest, TerminalShowsCodePage437AsUtf8) {
 
 TEST_F(ConsoleTest, Cp437Table) {
   const std::pair<unsigned char, std::string> cases[] = {
-      {0x80, "Ç"}, {0x9B, "¢"}, {0x9E, "₧"}, {0xA9, "⌐"}, {0xB0, "░"}, {0xB3, "│"},
-      {0xC4, "─"}, {0xC6, "╞"}, {0xC7, "╟"}, {0xDB, "█"}, {0xDF, "▀"}, {0xE0, "α"},
-      {0xE1, "ß"}, {0xE6, "µ"}, {0xEE, "ε"}, {0xF9, "∙"}, {0xFA, "·"}, {0xFC, "ⁿ"},
+      {0x80, "Ç"}, {0x9B, "¢"}, {0x9E, "₧"},      {0xA9, "⌐"}, {0xB0, "░"}, {0xB3, "│"},
+      {0xC4, "─"}, {0xC6, "╞"}, {0xC7, "╟"},      {0xDB, "█"}, {0xDF, "▀"}, {0xE0, "α"},
+      {0xE1, "ß"}, {0xE6, "µ"}, {0xEE, "ε"},      {0xF9, "∙"}, {0xFA, "·"}, {0xFC, "ⁿ"},
       {0xFD, "²"}, {0xFE, "■"}, {0xFF, "\u00A0"}, {0x41, ""},
   };
   for (const auto& [byte, utf8] : cases) EXPECT_EQ(utf8, Cp437ToUtf8(byte)) << int(byte);

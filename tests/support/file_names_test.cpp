@@ -113,7 +113,8 @@ TEST_F(FileNamesTest, BadNamesAndDriveLetters) {
       {"ab:c", 0},
       {"1:x", 0},
   };
-  for (const auto& [name, error] : cases) {
+  for (const auto& [text, error] : cases) {
+    const std::string& name = text;  // a binding itself cannot be captured before C++20
     EXPECT_EQ(error, ErrorOf([&] { ResolveName(name); })) << '"' << name << '"';
   }
 }

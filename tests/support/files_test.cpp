@@ -81,7 +81,9 @@ TEST_F(FilesTest, ReadTextLineEndsLinesAtCarriageReturns) {
       {"a\r\r\n", {"a", ""}},
       {"a\n\rb\r\n", {"a\n\rb"}},
       {"a\0b\r\n"s, {"ab"}},
-      {"a\r\n\x1a" "b\r\n", {"a"}},
+      {"a\r\n\x1a"
+       "b\r\n",
+       {"a"}},
       {"a\r\nb", {"a", "b"}},
       {"", {}},
       {"a\rb\r", {"a", "b"}},
@@ -98,8 +100,12 @@ TEST_F(FilesTest, ReadTextLineEndsLinesAtCarriageReturns) {
       {"\r\r", {"", ""}},
       {"\r\n\r", {"", ""}},
       {"a\r\x1a", {"a"}},
-      {"a\x1a" "b\r\n", {"a"}},
-      {"\x1a" "abc", {}},
+      {"a\x1a"
+       "b\r\n",
+       {"a"}},
+      {"\x1a"
+       "abc",
+       {}},
       {"\0\0\0"s, {""}},
       {"\0\r\n\0"s, {"", ""}},
       {"  a \t\r\n", {"  a \t"}},
@@ -148,11 +154,13 @@ TEST_F(FilesTest, LineEndsAcrossTheReadBuffer) {
   std::string fill(65535 - head.size(), 'z');
   EXPECT_EQ((std::vector<std::string>{std::string(32000, 'y'), std::string(32000, 'y'), fill, "w"}),
             AllLines(head + fill + "\r\nw"));
-  EXPECT_EQ((std::vector<std::string>{std::string(32000, 'y'), std::string(32000, 'y'),
-                                      fill + "\n\rw"}),
-            AllLines(head + fill + "\n\rw"));
+  EXPECT_EQ(
+      (std::vector<std::string>{std::string(32000, 'y'), std::string(32000, 'y'), fill + "\n\rw"}),
+      AllLines(head + fill + "\n\rw"));
   EXPECT_EQ((std::vector<std::string>{std::string(32000, 'y'), std::string(32000, 'y'), fill}),
-            AllLines(head + fill + "\r\x1a" "w\r\n"));
+            AllLines(head + fill +
+                     "\r\x1a"
+                     "w\r\n"));
 }
 
 TEST_F(FilesTest, LineEndsAcrossShortReads) {
@@ -162,7 +170,9 @@ TEST_F(FilesTest, LineEndsAcrossShortReads) {
       {"a\n\rb\r\n", {"a\n\rb"}},
       {"a\r\r\n", {"a", ""}},
       {"a\n\0\rb"s, {"a\n", "b"}},
-      {"a\r\x1a" "b", {"a"}},
+      {"a\r\x1a"
+       "b",
+       {"a"}},
   };
   for (std::size_t size : {1, 2}) {
     LimitTextReadsForTest([size] { return size; });
@@ -197,7 +207,7 @@ TEST_F(FilesTest, FileNumbersFrom1To255) {
   EXPECT_FALSE(FileExists("b.dat"));
   EXPECT_FALSE(FileExists("c.txt"));
   CloseFile(2);
-  CloseFile(2);    // not open: ignored
+  CloseFile(2);  // not open: ignored
   CloseFile(0);
   CloseFile(256);
 
@@ -322,7 +332,7 @@ TEST_F(FilesTest, AppendPositionFindsACtrlZInTheLast128Bytes) {
     std::string bytes;
     std::int64_t position;
   };
-  auto withZ = [](std::size_t size, std::vector<std::size_t> offsets) {
+  auto withZ = [](std::size_t size, const std::vector<std::size_t>& offsets) {
     std::string bytes(size, 'x');
     for (std::size_t offset : offsets) bytes[offset] = kZ;
     return bytes;
@@ -355,7 +365,9 @@ TEST_F(FilesTest, AppendPositionFindsACtrlZInTheLast128Bytes) {
 }
 
 TEST_F(FilesTest, AppendingOverACtrlZKeepsWhatLiesBehindIt) {
-  WriteFile("news.old", "old\r\n\x1a" "0123456789");
+  WriteFile("news.old",
+            "old\r\n\x1a"
+            "0123456789");
   std::int64_t position = AppendPosition("news.old");
   OpenByteFile("news.old", 1);
   SetPosition(1, position);
@@ -392,7 +404,8 @@ TEST_F(FilesTest, ReadOnlyFilesRefuseWritingAndDeleting) {
   // A directory that refuses new entries.
   mkdir(PathOf("closed").c_str(), 0555);
   WriteFile("closed/old.txt", "x");
-  EXPECT_EQ(kPathFileAccessError, ErrorAsOrdinaryUser([] { OpenRecordFile("closed/new.dat", 1, 4); }));
+  EXPECT_EQ(kPathFileAccessError,
+            ErrorAsOrdinaryUser([] { OpenRecordFile("closed/new.dat", 1, 4); }));
   EXPECT_EQ(kPathFileAccessError, ErrorAsOrdinaryUser([] { DeleteFile("closed/old.txt"); }));
   EXPECT_TRUE(Exists("closed/old.txt"));
   chmod(PathOf("closed").c_str(), 0755);  // so that the board can be removed

@@ -10,7 +10,11 @@ namespace {
 
 TEST(FixedFieldTest, StoreCutsOrFillsWithBlanks) {
   const std::pair<std::string, std::string> cases[] = {
-      {"ABCDE", "ABC"}, {"A", "A  "}, {"", "   "}, {"AB ", "AB "}, {std::string("\0\0", 2), std::string("\0\0 ", 3)},
+      {"ABCDE", "ABC"},
+      {"A", "A  "},
+      {"", "   "},
+      {"AB ", "AB "},
+      {std::string("\0\0", 2), std::string("\0\0 ", 3)},
   };
   for (const auto& [text, expected] : cases) {
     FixedField<3> field;
@@ -38,10 +42,14 @@ TEST(FixedFieldTest, NeverStoredFieldOfAZeroedRecordKeepsItsNuls) {
 
 TEST(Int16FieldTest, LittleEndianTwosComplement) {
   const std::pair<std::int16_t, std::string> cases[] = {
-      {0, std::string("\x00\x00", 2)},  {1, std::string("\x01\x00", 2)},
-      {-1, "\xFF\xFF"},                 {256, std::string("\x00\x01", 2)},
-      {137, std::string("\x89\x00", 2)}, {32767, "\xFF\x7F"},
-      {-32768, std::string("\x00\x80", 2)}, {-2, "\xFE\xFF"},
+      {0, std::string("\x00\x00", 2)},
+      {1, std::string("\x01\x00", 2)},
+      {-1, "\xFF\xFF"},
+      {256, std::string("\x00\x01", 2)},
+      {137, std::string("\x89\x00", 2)},
+      {32767, "\xFF\x7F"},
+      {-32768, std::string("\x00\x80", 2)},
+      {-2, "\xFE\xFF"},
   };
   for (const auto& [value, bytes] : cases) {
     Int16Field field;

@@ -10,14 +10,29 @@ namespace {
 
 TEST(ErrorMessageTest, EveryErrorOfTheTable) {
   const std::pair<int, std::string> cases[] = {
-      {5, "Illegal function call"}, {6, "Overflow"},           {14, "Out of string space"},
-      {53, "File not found"},       {55, "File already open"}, {57, "Device I/O error"},
-      {61, "Disk full"},            {62, "Input past end of file"},
-      {63, "Bad record number"},    {64, "Bad file name"},     {67, "Too many files"},
-      {68, "Device unavailable"},   {70, "Permission denied"}, {71, "Disk not ready"},
-      {72, "Disk-media error"},     {75, "Path/File access error"}, {76, "Path not found"},
-      {0, "Unprintable error"},     {1, "Unprintable error"},  {52, "Unprintable error"},
-      {77, "Unprintable error"},    {255, "Unprintable error"}, {-5, "Unprintable error"},
+      {5, "Illegal function call"},
+      {6, "Overflow"},
+      {14, "Out of string space"},
+      {53, "File not found"},
+      {55, "File already open"},
+      {57, "Device I/O error"},
+      {61, "Disk full"},
+      {62, "Input past end of file"},
+      {63, "Bad record number"},
+      {64, "Bad file name"},
+      {67, "Too many files"},
+      {68, "Device unavailable"},
+      {70, "Permission denied"},
+      {71, "Disk not ready"},
+      {72, "Disk-media error"},
+      {75, "Path/File access error"},
+      {76, "Path not found"},
+      {0, "Unprintable error"},
+      {1, "Unprintable error"},
+      {52, "Unprintable error"},
+      {77, "Unprintable error"},
+      {255, "Unprintable error"},
+      {-5, "Unprintable error"},
   };
   for (const auto& [number, message] : cases) EXPECT_EQ(message, ErrorMessage(number)) << number;
 }
