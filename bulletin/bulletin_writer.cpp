@@ -31,16 +31,22 @@ Text BulletinName(const SettingsRecord& settings, const FixedField<3>& extension
   return Trim(settings.outputPath.GetText()) + "." + Trim(extension.GetText());
 }
 
+template <int W>
+std::string_view FieldView(const FixedField<W>& field) {
+  return std::string_view(field.bytes, W);
+}
+
 // The headline and the date line, trimmed, four blanks between them.
 Text HeaderText(const NewsItemRecord& item) {
-  return Trim(item.headline.GetText()) + "    " + Trim(item.dateLine.GetText());
+  Text text(TrimView(FieldView(item.headline)));
+  text += "    ";
+  text += TrimView(FieldView(item.dateLine));
+  return text;
 }
 
 // A body slot without its trailing blanks; its leading blanks stay.
 std::string_view SlotText(const NewsItemRecord& item, int slot) {
-  std::string_view text(item.bodyLines[slot].bytes, sizeof item.bodyLines[slot].bytes);
-  std::size_t end = text.find_last_not_of(kBlank);
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+  return TrimRightView(FieldView(item.bodyLines[slot]));
 }
 
 // A bulletin written over one of these would destroy the news, the archive or the
@@ -111,8 +117,8 @@ class TemporaryBulletin {
 // The steps both writers share once the name is known: the old bulletin goes when
 // there is no news, else every item of news.dat up to the first itemNumber 0 is
 // written, and the console shows "Now creating NAME" and " DONE".
-template <typename FormatItem>
-void WriteBulletin(const SettingsRecord& settings, const Text& name, FormatItem formatItem) {
+template <typename AppendItem>
+void WriteBulletin(const SettingsRecord& settings, const Text& name, AppendItem appendItem) {
   RefuseBoardFileName(name);
   if (!FileExists(kNewsSource)) {
     if (FileExists(name)) DeleteFile(name);
@@ -125,7 +131,12 @@ void WriteBulletin(const SettingsRecord& settings, const Text& name, FormatItem 
     // One open of news.dat for the whole list reads the same records as opening it
     // around each one.
     ItemRecordReader items;
-    while (const NewsItemRecord* item = items.Next()) bulletin.Write(formatItem(settings, *item));
+    Text bytes;  // one item's bytes, its storage kept from item to item
+    while (const NewsItemRecord* item = items.Next()) {
+      bytes.clear();
+      appendItem(bytes, settings, *item);
+      bulletin.Write(bytes);
+    }
     items.Close();
     bulletin.ReplaceBulletin();
   }
@@ -137,20 +148,22 @@ void WriteBulletin(const SettingsRecord& settings, const Text& name, FormatItem 
 
 }  // namespace
 
-Text FormatAnsiItem(const SettingsRecord& settings, const NewsItemRecord& item) {
-  Text bytes(1, kEscape);
+void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item) {
+  bytes += kEscape;
   // The background is written as given, without a range test: 16-bit arithmetic.
   auto background = static_cast<std::int16_t>(settings.background.Get() + kBackgroundBase);
-  bytes += "[" + DecimalText(background) + "m";
+  bytes += "[";
+  bytes += DecimalText(background);
+  bytes += "m";
   if (settings.clearScreen.Get() == kYes) {
     bytes += kEscape;
     bytes += "[2J ";
   }
   bytes += kLineEnd;
-  bytes += BuildAnsiHeaderBox(settings.boxType.Get(), settings.boxColor.Get(),
-                              settings.headerColor.Get(), settings.customBoxRow1.GetText(),
-                              settings.customBoxRow2.GetText(), settings.customBoxRow3.GetText(),
-                              HeaderText(item));
+  AppendAnsiHeaderBox(bytes, settings.boxType.Get(), settings.boxColor.Get(),
+                      settings.headerColor.Get(), FieldView(settings.customBoxRow1),
+                      FieldView(settings.customBoxRow2), FieldView(settings.customBoxRow3),
+                      HeaderText(item));
   bytes += kLineEnd;
   std::int16_t mainTextColor = settings.mainTextColor.Get();
   Text mainText = AnsiColorSequence(mainTextColor);
@@ -162,16 +175,14 @@ Text FormatAnsiItem(const SettingsRecord& settings, const NewsItemRecord& item) 
   bytes += kLineEnd;
   bytes += AnsiColorSequence(kPauseColour);
   bytes += kPausePrompt;
-  bytes += Trim(settings.pauseCode.GetText());
+  bytes += TrimView(FieldView(settings.pauseCode));
   bytes += kLineEnd;
-  return bytes;
 }
 
-Text FormatPlainItem(const SettingsRecord& settings, const NewsItemRecord& item) {
-  Text bytes = BuildPlainHeaderBox(settings.boxType.Get(), settings.boxColor.Get(),
-                                   settings.headerColor.Get(), settings.customBoxRow1.GetText(),
-                                   settings.customBoxRow2.GetText(),
-                                   settings.customBoxRow3.GetText(), HeaderText(item));
+void AppendPlainItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item) {
+  AppendPlainHeaderBox(bytes, settings.boxType.Get(), FieldView(settings.customBoxRow1),
+                       FieldView(settings.customBoxRow2), FieldView(settings.customBoxRow3),
+                       HeaderText(item));
   bytes += kLineEnd;
   for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
     AppendWithoutMarkup(bytes, SlotText(item, slot));
@@ -179,14 +190,25 @@ Text FormatPlainItem(const SettingsRecord& settings, const NewsItemRecord& item)
   }
   bytes += kLineEnd;
   bytes += kPausePrompt;
-  bytes += Trim(settings.pauseCode.GetText());
+  bytes += TrimView(FieldView(settings.pauseCode));
   bytes += kLineEnd;
+}
+
+Text FormatAnsiItem(const SettingsRecord& settings, const NewsItemRecord& item) {
+  Text bytes;
+  AppendAnsiItem(bytes, settings, item);
+  return bytes;
+}
+
+Text FormatPlainItem(const SettingsRecord& settings, const NewsItemRecord& item) {
+  Text bytes;
+  AppendPlainItem(bytes, settings, item);
   return bytes;
 }
 
 void WriteAnsiBulletin() {
   SettingsRecord settings = ReadSettings();
-  WriteBulletin(settings, BulletinName(settings, settings.ansiExtension), FormatAnsiItem);
+  WriteBulletin(settings, BulletinName(settings, settings.ansiExtension), AppendAnsiItem);
 }
 
 void WritePlainBulletin(std::int16_t bulletinKind) {
@@ -194,7 +216,7 @@ void WritePlainBulletin(std::int16_t bulletinKind) {
   const FixedField<3>& extension =
       bulletinKind == 1 ? settings.asciiExtension : settings.textExtension;
   if (Trim(extension.GetText()).empty()) return;
-  WriteBulletin(settings, BulletinName(settings, extension), FormatPlainItem);
+  WriteBulletin(settings, BulletinName(settings, extension), AppendPlainItem);
 }
 
 }  // namespace heraldn

@@ -22,30 +22,45 @@ constexpr std::string_view kBuiltInStyles[5] = {
     "+-+||-+-+",                             // plain characters
 };
 
-// The pieces both builders share; the ANSI builder puts colour between them.
-struct BoxPieces {
-  Text topFrame;     // corner, edge, corner
-  Text topName;      // blanks up to the name, the name
-  Text middleLeft;   // left edge
-  Text middleText;   // blank, header text, blank
-  Text middleRight;  // right edge, rule
-  Text bottom;       // corner, edge, corner
-};
+// The header text's length, once it is known to leave room before the name.
+int CheckedLength(std::string_view headerText) {
+  if (headerText.size() > static_cast<std::size_t>(kMaxHeaderTextLength)) {
+    ErrorStop(kIllegalFunctionCall);
+  }
+  return static_cast<int>(headerText.size());
+}
 
-BoxPieces MakePieces(const BoxCharacters& box, std::string_view headerText) {
-  int length = static_cast<int>(headerText.size() > static_cast<std::size_t>(kMaxTextLength)
-                                    ? kMaxTextLength
-                                    : headerText.size());
-  // No room before the name: the run stops before any line of the box exists.
-  if (length > kMaxHeaderTextLength) ErrorStop(kIllegalFunctionCall);
-  BoxPieces pieces;
-  pieces.topName = Blanks(kMaxHeaderTextLength - length) + Text(kDisplayName);
-  pieces.topFrame = box[0] + RepeatChar(length + 2, std::string_view(&box[1], 1)) + box[2];
-  pieces.middleLeft = Text(1, box[3]);
-  pieces.middleText = " " + Text(headerText) + " ";
-  pieces.middleRight = box[4] + RepeatChar(kRuleBase - length, std::string_view(&box[5], 1));
-  pieces.bottom = box[6] + RepeatChar(length + 2, std::string_view(&box[7], 1)) + box[8];
-  return pieces;
+// Box character c repeated count times; the counts come from a checked length.
+void AppendRepeated(Text& out, int count, char c) {
+  out.append(static_cast<std::size_t>(count), c);
+}
+
+void AppendTopLine(Text& out, const BoxCharacters& box, int length) {
+  out += box[0];
+  AppendRepeated(out, length + 2, box[1]);
+  out += box[2];
+  AppendRepeated(out, kMaxHeaderTextLength - length, kBlank);
+  out += kDisplayName;
+  out += kLineEnd;
+}
+
+void AppendRightOfText(Text& out, const BoxCharacters& box, int length) {
+  out += box[4];
+  AppendRepeated(out, kRuleBase - length, box[5]);
+  out += kLineEnd;
+}
+
+void AppendBottomLine(Text& out, const BoxCharacters& box, int length) {
+  out += box[6];
+  AppendRepeated(out, length + 2, box[7]);
+  out += box[8];
+  out += kLineEnd;
+}
+
+void AppendFramedText(Text& out, std::string_view headerText) {
+  out += kBlank;
+  out += headerText;
+  out += kBlank;
 }
 
 }  // namespace
@@ -67,27 +82,48 @@ BoxCharacters ChooseBoxCharacters(std::int16_t boxType, std::string_view row1,
   return box;
 }
 
+void AppendAnsiHeaderBox(Text& out, std::int16_t boxType, std::int16_t boxColor,
+                         std::int16_t headerColor, std::string_view row1, std::string_view row2,
+                         std::string_view row3, std::string_view headerText) {
+  int length = CheckedLength(headerText);
+  BoxCharacters box = ChooseBoxCharacters(boxType, row1, row2, row3);
+  Text boxSequence = AnsiColorSequence(boxColor);
+  out += boxSequence;
+  AppendTopLine(out, box, length);
+  out += box[3];
+  out += AnsiColorSequence(headerColor);
+  AppendFramedText(out, headerText);
+  out += boxSequence;
+  AppendRightOfText(out, box, length);
+  out += boxSequence;
+  AppendBottomLine(out, box, length);
+}
+
+void AppendPlainHeaderBox(Text& out, std::int16_t boxType, std::string_view row1,
+                          std::string_view row2, std::string_view row3,
+                          std::string_view headerText) {
+  int length = CheckedLength(headerText);
+  BoxCharacters box = ChooseBoxCharacters(boxType, row1, row2, row3);
+  AppendTopLine(out, box, length);
+  out += box[3];
+  AppendFramedText(out, headerText);
+  AppendRightOfText(out, box, length);
+  AppendBottomLine(out, box, length);
+}
+
 Text BuildAnsiHeaderBox(std::int16_t boxType, std::int16_t boxColor, std::int16_t headerColor,
                         std::string_view row1, std::string_view row2, std::string_view row3,
                         std::string_view headerText) {
-  BoxPieces pieces = MakePieces(ChooseBoxCharacters(boxType, row1, row2, row3), headerText);
-  Text boxSequence = AnsiColorSequence(boxColor);
   Text box;
-  box += boxSequence + pieces.topFrame + pieces.topName + Text(kLineEnd);
-  box += pieces.middleLeft + AnsiColorSequence(headerColor) + pieces.middleText + boxSequence +
-         pieces.middleRight + Text(kLineEnd);
-  box += boxSequence + pieces.bottom + Text(kLineEnd);
+  AppendAnsiHeaderBox(box, boxType, boxColor, headerColor, row1, row2, row3, headerText);
   return box;
 }
 
 Text BuildPlainHeaderBox(std::int16_t boxType, std::int16_t, std::int16_t, std::string_view row1,
                          std::string_view row2, std::string_view row3,
                          std::string_view headerText) {
-  BoxPieces pieces = MakePieces(ChooseBoxCharacters(boxType, row1, row2, row3), headerText);
   Text box;
-  box += pieces.topFrame + pieces.topName + Text(kLineEnd);
-  box += pieces.middleLeft + pieces.middleText + pieces.middleRight + Text(kLineEnd);
-  box += pieces.bottom + Text(kLineEnd);
+  AppendPlainHeaderBox(box, boxType, row1, row2, row3, headerText);
   return box;
 }
 

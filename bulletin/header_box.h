@@ -25,7 +25,14 @@ BoxCharacters ChooseBoxCharacters(std::int16_t boxType, std::string_view row1,
                                   std::string_view row2, std::string_view row3);
 
 // The three box lines as one text, each ending in CR LF. A header text over 54
-// characters leaves no room before the name: error 5, and no box.
+// characters leaves no room before the name: error 5, and no box. The Append forms
+// add the same bytes to out.
+void AppendAnsiHeaderBox(Text& out, std::int16_t boxType, std::int16_t boxColor,
+                         std::int16_t headerColor, std::string_view row1, std::string_view row2,
+                         std::string_view row3, std::string_view headerText);
+void AppendPlainHeaderBox(Text& out, std::int16_t boxType, std::string_view row1,
+                          std::string_view row2, std::string_view row3,
+                          std::string_view headerText);
 Text BuildAnsiHeaderBox(std::int16_t boxType, std::int16_t boxColor, std::int16_t headerColor,
                         std::string_view row1, std::string_view row2, std::string_view row3,
                         std::string_view headerText);

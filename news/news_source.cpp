@@ -8,11 +8,7 @@
 namespace heraldn {
 
 bool IsSeparatorLine(std::string_view line, const Text& separator) {
-  // Trimmed in place: every body line passes here.
-  std::size_t first = line.find_first_not_of(kBlank);
-  if (first == std::string_view::npos) return separator.empty();
-  std::size_t last = line.find_last_not_of(kBlank);
-  return line.substr(first, last - first + 1) == separator;
+  return TrimView(line) == separator;
 }
 
 NewsItemReader::NewsItemReader(int fileNumber, Text separator)
@@ -29,7 +25,7 @@ NewsItemHeader NewsItemReader::ReadHeader() {
 }
 
 bool NewsItemReader::ReadBodyLine(Text& line) {
-  line = ReadTextLine(fileNumber_);
+  ReadTextLineInto(fileNumber_, line);
   return !IsSeparatorLine(line, separator_);
 }
 

@@ -24,6 +24,14 @@ constexpr std::int64_t kAppendSearchLength = 128;
 constexpr char kCR = 13;
 constexpr char kLF = 10;
 
+// The bytes that the line rule treats specially: CR, LF, NUL and Ctrl-Z.
+constexpr std::array<bool, 256> MakeRunEnds() {
+  std::array<bool, 256> ends{};
+  for (char c : {kCR, kLF, '\0', kCtrlZ}) ends[static_cast<unsigned char>(c)] = true;
+  return ends;
+}
+constexpr std::array<bool, 256> kEndsARun = MakeRunEnds();
+
 enum class Kind { kNone, kTextInput, kRecord, kByte };
 
 struct OpenFile {
@@ -257,9 +265,15 @@ void OpenTextInput(std::string_view name, int number) {
 }
 
 Text ReadTextLine(int number) {
+  Text line;
+  ReadTextLineInto(number, line);
+  return line;
+}
+
+void ReadTextLineInto(int number, Text& line) {
   OpenFile& entry = ENTRY(number);
   if (PeekByte(entry) < 0) ErrorStop(kInputPastEndOfFile);
-  Text line;
+  line.clear();
   bool afterLF = false;
   for (;;) {
     if (PeekByte(entry) < 0) break;
@@ -267,7 +281,7 @@ Text ReadTextLine(int number) {
     const char* begin = entry.buffer.data() + entry.bufferStart;
     const char* end = entry.buffer.data() + entry.bufferEnd;
     const char* at = begin;
-    while (at < end && *at != kCR && *at != kLF && *at != 0 && *at != kCtrlZ) ++at;
+    while (at < end && !kEndsARun[static_cast<unsigned char>(*at)]) ++at;
     if (at > begin) {
       line.append(begin, at);
       entry.bufferStart += static_cast<std::size_t>(at - begin);
@@ -286,7 +300,6 @@ Text ReadTextLine(int number) {
     line += static_cast<char>(byte);
     if (line.size() > static_cast<std::size_t>(kMaxTextLength)) ErrorStop(kIllegalFunctionCall);
   }
-  return line;
 }
 
 bool AtEndOfText(int number) { return PeekByte(ENTRY(number)) < 0; }

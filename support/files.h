@@ -30,6 +30,8 @@ void DeleteFile(std::string_view name);
 // bytes: error 5.
 void OpenTextInput(std::string_view name, int number);
 Text ReadTextLine(int number);  // no data left: error 62
+// The same into line, whose storage is reused from line to line.
+void ReadTextLineInto(int number, Text& line);
 bool AtEndOfText(int number);
 
 // Records of recordLength bytes, counted from 1; a missing file is created, a read-

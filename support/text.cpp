@@ -10,19 +10,29 @@ void CheckTextLength(std::size_t length) {
   if (length > static_cast<std::size_t>(kMaxTextLength)) ErrorStop(kIllegalFunctionCall);
 }
 
-Text TrimRight(std::string_view text) {
+std::string_view TrimRightView(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0 && text[end - 1] == kBlank) --end;
-  return Text(text.substr(0, end));
+  return text.substr(0, end);
 }
 
-Text TrimLeft(std::string_view text) {
+namespace {
+
+std::string_view TrimLeftView(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size() && text[start] == kBlank) ++start;
-  return Text(text.substr(start));
+  return text.substr(start);
 }
 
-Text Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
+}  // namespace
+
+std::string_view TrimView(std::string_view text) { return TrimLeftView(TrimRightView(text)); }
+
+Text TrimRight(std::string_view text) { return Text(TrimRightView(text)); }
+
+Text TrimLeft(std::string_view text) { return Text(TrimLeftView(text)); }
+
+Text Trim(std::string_view text) { return Text(TrimView(text)); }
 
 Text RemoveBlanks(std::string_view text) {
   Text result;

@@ -16,7 +16,10 @@ inline constexpr char kBlank = ' ';
 // Error 5 when a text of that length could not exist.
 void CheckTextLength(std::size_t length);
 
-// Blanks (32) removed at the end, the start, or both; tabs and NULs stay.
+// Blanks (32) removed at the end, the start, or both; tabs and NULs stay. The views
+// are the same rule without a copy.
+std::string_view TrimRightView(std::string_view text);
+std::string_view TrimView(std::string_view text);
 Text TrimRight(std::string_view text);
 Text TrimLeft(std::string_view text);
 Text Trim(std::string_view text);
