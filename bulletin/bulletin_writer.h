@@ -24,9 +24,9 @@ void WriteAnsiBulletin();
 // that kind: nothing at all happens.
 void WritePlainBulletin(std::int16_t bulletinKind);
 
-// The bytes of one item in each bulletin; the Append forms add them to out.
-void AppendAnsiItem(Text& out, const SettingsRecord& settings, const NewsItemRecord& item);
-void AppendPlainItem(Text& out, const SettingsRecord& settings, const NewsItemRecord& item);
+// The bytes of one item in each bulletin; the Append forms add them to bytes.
+void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item);
+void AppendPlainItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item);
 Text FormatAnsiItem(const SettingsRecord& settings, const NewsItemRecord& item);
 Text FormatPlainItem(const SettingsRecord& settings, const NewsItemRecord& item);
 
