@@ -1,4 +1,5 @@
 #include "support/text.h"
+#include "tests/error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// The number of the error the call stops the run with; 0 when it returns normally.
-template <typename Call>
-int ErrorOf(Call&& call) {
-  try {
-    call();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 constexpr std::string_view kTab = "\t";
 const Text kNul(1, '\0');
