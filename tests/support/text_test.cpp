@@ -1,5 +1,4 @@
 #include "support/text.h"
-#include "tests/error_of.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include <string>
 
 #include "support/run_error.h"
+#include "tests/error_of.h"
 
 namespace heraldn {
 namespace {
