@@ -11,6 +11,7 @@
 #include "support/files.h"
 #include "support/run_error.h"
 #include "tests/board_fixture.h"
+#include "tests/error_of.h"
 
 namespace heraldn {
 namespace {
@@ -18,15 +19,7 @@ namespace {
 using namespace std::string_literals;
 using testing::CrLfLines;
 
-template <typename Call>
-int ErrorOf(Call&& call) {
-  try {
-    call();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 // heraldn.dat as bytes, built from the field offsets and widths of the record.
 class ExpectedRecord {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/run_error.h"
+#include "tests/error_of.h"
 
 namespace heraldn {
 namespace {
@@ -14,15 +15,7 @@ using namespace std::string_literals;
 constexpr std::string_view kEsc = "\x1b";
 const std::string kClear = "\x1b[2J\x1b[H";
 
-template <typename Call>
-int ErrorOf(Call&& call) {
-  try {
-    call();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 class ConsoleTest : public ::testing::Test {
  protected:

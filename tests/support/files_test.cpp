@@ -14,21 +14,14 @@
 
 #include "support/run_error.h"
 #include "tests/board_fixture.h"
+#include "tests/error_of.h"
 
 namespace heraldn {
 namespace {
 
 using namespace std::string_literals;
 
-template <typename Call>
-int ErrorOf(Call&& call) {
-  try {
-    call();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 constexpr char kZ = kCtrlZ;
 

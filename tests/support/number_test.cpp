@@ -6,19 +6,12 @@
 #include <string>
 
 #include "support/run_error.h"
+#include "tests/error_of.h"
 
 namespace heraldn {
 namespace {
 
-template <typename Call>
-int ErrorOf(Call&& call) {
-  try {
-    call();
-  } catch (const RunError& error) {
-    return error.number();
-  }
-  return 0;
-}
+using testing::ErrorOf;
 
 struct NumberCase {
   std::string text;
