@@ -18,6 +18,7 @@
 #include "config/board_files.h"
 #include "config/configuration.h"
 #include "config/settings_record.h"
+#include "fuzz/fuzz_files.h"
 #include "support/files.h"
 #include "support/run_error.h"
 
@@ -27,17 +28,6 @@ std::string directory;
 // libFuzzer keeps its corpus and findings by relative names, so each input enters
 // the board and comes back.
 int startDirectory = -1;
-
-void WriteWholeFile(const char* name, std::string_view bytes) {
-  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) __builtin_trap();
-  while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written <= 0) __builtin_trap();
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  close(fd);
-}
 
 bool IsColourCode(std::int16_t code) {
   return code == 0 || (code >= 30 && code <= 37) || (code >= 130 && code <= 137);

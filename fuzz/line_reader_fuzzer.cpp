@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_files.h"
 #include "support/files.h"
 #include "support/run_error.h"
 
@@ -65,18 +66,6 @@ std::string directory;
 std::string fileName;
 std::vector<std::size_t> readSizes;
 std::size_t nextReadSize = 0;
-
-void WriteWholeFile(const std::string& bytes) {
-  int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) __builtin_trap();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written <= 0) __builtin_trap();
-    done += static_cast<std::size_t>(written);
-  }
-  close(fd);
-}
 
 int ErrorOfRead(std::string& line) {
   try {
@@ -125,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string once = bytes;
     while (bytes.size() < kRepeatedLength) bytes += once;
   }
-  WriteWholeFile(bytes);
+  WriteWholeFile(fileName.c_str(), bytes);
 
   LineModel model(bytes);
   heraldn::OpenTextInput(fileName, 1);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/program_run.h"
+#include "fuzz/fuzz_files.h"
 #include "support/console.h"
 #include "support/file_names.h"
 #include "support/files.h"
@@ -41,17 +42,6 @@ std::string root;
 // libFuzzer keeps its corpus and findings by relative names, so each input enters
 // the board and comes back.
 int startDirectory = -1;
-
-void WriteWholeFile(const char* name, std::string_view bytes) {
-  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) __builtin_trap();
-  while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written <= 0) __builtin_trap();
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  close(fd);
-}
 
 // No name in the configuration may reach beyond the board.
 std::string Sandboxed(std::string_view configuration) {
