@@ -86,6 +86,7 @@ Sample Measure(const std::string& directory, const std::vector<std::string>& com
   std::vector<std::string> arguments = {HERALDN_MEASURED_RUN, directory};
   arguments.insert(arguments.end(), command.begin(), command.end());
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
