@@ -31,22 +31,17 @@ Text BulletinName(const SettingsRecord& settings, const FixedField<3>& extension
   return Trim(settings.outputPath.GetText()) + "." + Trim(extension.GetText());
 }
 
-template <int W>
-std::string_view FieldView(const FixedField<W>& field) {
-  return std::string_view(field.bytes, W);
-}
-
 // The headline and the date line, trimmed, four blanks between them.
 Text HeaderText(const NewsItemRecord& item) {
-  Text text(TrimView(FieldView(item.headline)));
+  Text text(TrimView(item.headline.View()));
   text += "    ";
-  text += TrimView(FieldView(item.dateLine));
+  text += TrimView(item.dateLine.View());
   return text;
 }
 
 // A body slot without its trailing blanks; its leading blanks stay.
 std::string_view SlotText(const NewsItemRecord& item, int slot) {
-  return TrimRightView(FieldView(item.bodyLines[slot]));
+  return TrimRightView(item.bodyLines[slot].View());
 }
 
 // A bulletin written over one of these would destroy the news, the archive or the
@@ -161,8 +156,8 @@ void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemR
   }
   bytes += kLineEnd;
   AppendAnsiHeaderBox(bytes, settings.boxType.Get(), settings.boxColor.Get(),
-                      settings.headerColor.Get(), FieldView(settings.customBoxRow1),
-                      FieldView(settings.customBoxRow2), FieldView(settings.customBoxRow3),
+                      settings.headerColor.Get(), settings.customBoxRow1.View(),
+                      settings.customBoxRow2.View(), settings.customBoxRow3.View(),
                       HeaderText(item));
   bytes += kLineEnd;
   std::int16_t mainTextColor = settings.mainTextColor.Get();
@@ -175,13 +170,13 @@ void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemR
   bytes += kLineEnd;
   bytes += AnsiColorSequence(kPauseColour);
   bytes += kPausePrompt;
-  bytes += TrimView(FieldView(settings.pauseCode));
+  bytes += TrimView(settings.pauseCode.View());
   bytes += kLineEnd;
 }
 
 void AppendPlainItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item) {
-  AppendPlainHeaderBox(bytes, settings.boxType.Get(), FieldView(settings.customBoxRow1),
-                       FieldView(settings.customBoxRow2), FieldView(settings.customBoxRow3),
+  AppendPlainHeaderBox(bytes, settings.boxType.Get(), settings.customBoxRow1.View(),
+                       settings.customBoxRow2.View(), settings.customBoxRow3.View(),
                        HeaderText(item));
   bytes += kLineEnd;
   for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
@@ -190,7 +185,7 @@ void AppendPlainItem(Text& bytes, const SettingsRecord& settings, const NewsItem
   }
   bytes += kLineEnd;
   bytes += kPausePrompt;
-  bytes += TrimView(FieldView(settings.pauseCode));
+  bytes += TrimView(settings.pauseCode.View());
   bytes += kLineEnd;
 }
 

@@ -7,7 +7,6 @@
 #include "config/board_files.h"
 #include "config/settings_record.h"
 #include "maintenance/date_values.h"
-#include "news/news_item_record.h"
 #include "news/news_source.h"
 #include "support/console.h"
 #include "support/files.h"

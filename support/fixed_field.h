@@ -27,6 +27,8 @@ struct FixedField {
 
   void Store(std::string_view text) { StoreField(bytes, W, text); }
   Text GetText() const { return FieldText(bytes, W); }
+  // The same W bytes without a copy, for the hot paths that only read them.
+  std::string_view View() const { return std::string_view(bytes, W); }
 };
 
 struct Int16Field {
