@@ -13,9 +13,10 @@
 #include "maintenance/expiry.h"
 #include "news/news_source.h"
 #include "support/console.h"
-#include "support/files.h"
+#include "support/file_table.h"
 #include "support/run_error.h"
 #include "support/run_lock.h"
+#include "support/whole_file.h"
 
 namespace heraldn {
 

@@ -1,9 +1,5 @@
 #include "bulletin/bulletin_writer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 #include "bulletin/ansi_colour.h"
@@ -13,8 +9,10 @@
 #include "news/news_source.h"
 #include "support/console.h"
 #include "support/file_names.h"
-#include "support/files.h"
+#include "support/file_table.h"
+#include "support/replacement_file.h"
 #include "support/run_error.h"
+#include "support/whole_file.h"
 
 namespace heraldn {
 
@@ -46,83 +44,31 @@ std::string_view SlotText(const NewsItemRecord& item, int slot) {
 
 // A bulletin written over one of these would destroy the news, the archive or the
 // run's own files, or later be taken for one of them.
-void RefuseBoardFileName(const Text& name) {
+void RefuseBoardFileName(const ResolvedName& name) {
   for (const char* boardFile :
        {kNewsSource, kArchive, kConfigurationFile, kSettingsFile, kItemFile}) {
-    if (NamesReachSameFile(name, boardFile)) ErrorStop(kBadFileName);
+    if (NamesReachSameFile(name, ResolveName(boardFile))) {
+      ErrorStop(kBadFileName,
+                {DisplayName(name), 0, 0,
+                 "the bulletin would replace the board's own " + std::string(boardFile)});
+    }
   }
 }
-
-// The new bulletin while it is being written: a file beside the bulletin that
-// replaces it only once complete, and that is removed when the run stops first.
-class TemporaryBulletin {
- public:
-  explicit TemporaryBulletin(const Text& bulletinName)
-      : bulletinName_(bulletinName),
-        temporaryName_(ResolveName(bulletinName).path + Text(kTemporarySuffix)) {}
-  TemporaryBulletin(const TemporaryBulletin&) = delete;
-  TemporaryBulletin& operator=(const TemporaryBulletin&) = delete;
-
-  ~TemporaryBulletin() {
-    // Unwinding from an error stop: the old bulletin, if any, stays as it was.
-    if (!replaced_ && !temporaryPath_.empty()) unlink(temporaryPath_.c_str());
-  }
-
-  // Creates the temporary file, empty, for writing from its first byte.
-  void Open() {
-    // A directory of that name could never be replaced: refused as opening it would be.
-    struct stat target;
-    if (stat(ResolveName(bulletinName_).path.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
-      ErrorStop(kPathFileAccessError);
-    }
-    // A killed run may have left one behind, in any letter case.
-    while (FileExists(temporaryName_)) DeleteFile(temporaryName_);
-    std::int64_t position = AppendPosition(temporaryName_);
-    temporaryPath_ = ResolveName(temporaryName_).path;
-    number_ = AvailableFileNumber();
-    OpenByteFile(temporaryName_, number_);
-    SetPosition(number_, position);
-  }
-
-  void Write(std::string_view bytes) { WriteBytes(number_, bytes); }
-
-  // Puts the complete new bulletin in the old one's place, with the old one's
-  // permissions; the existing spelling of the name is kept by the rename. A reader
-  // sees the old file or the new one whole. The bulletin is not forced to disk: the
-  // next run makes it again from the news, so a crash costs nothing but that.
-  void ReplaceBulletin() {
-    CloseFile(number_);
-    struct stat old;
-    if (stat(ResolveName(bulletinName_).path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-        chmod(temporaryPath_.c_str(), old.st_mode & 07777) != 0) {
-      FileErrorStop(errno, FileAction::kWrite);
-    }
-    RenameFile(temporaryName_, bulletinName_);
-    replaced_ = true;
-  }
-
- private:
-  Text bulletinName_;
-  Text temporaryName_;
-  std::string temporaryPath_;
-  int number_ = 0;
-  bool replaced_ = false;
-};
 
 // The steps both writers share once the name is known: the old bulletin goes when
 // there is no news, else every item of news.dat up to the first itemNumber 0 is
 // written, and the console shows "Now creating NAME" and " DONE".
 template <typename AppendItem>
-void WriteBulletin(const SettingsRecord& settings, const Text& name, AppendItem appendItem) {
+void WriteBulletin(const SettingsRecord& settings, const Text& nameText, AppendItem appendItem) {
+  const ResolvedName name = ResolveName(nameText);
   RefuseBoardFileName(name);
   if (!FileExists(kNewsSource)) {
     if (FileExists(name)) DeleteFile(name);
     return;
   }
-  WriteText("Now creating " + name);
+  WriteText("Now creating " + nameText);
   {
-    TemporaryBulletin bulletin(name);
-    bulletin.Open();
+    ReplacementFile bulletin(name, Text(LastComponent(name)) + Text(kTemporarySuffix));
     // One open of news.dat for the whole list reads the same records as opening it
     // around each one.
     ItemRecordReader items;
@@ -133,7 +79,8 @@ void WriteBulletin(const SettingsRecord& settings, const Text& name, AppendItem 
       bulletin.Write(bytes);
     }
     items.Close();
-    bulletin.ReplaceBulletin();
+    // Not forced to disk: the next run makes it again from the news.
+    bulletin.Commit(ReplacementFile::Durability::kRenameOnly);
   }
   CloseAllFiles();
   SetForeground(kLightRed);

@@ -1,8 +1,10 @@
 #include "config/configuration.h"
 
 #include "config/board_files.h"
-#include "support/files.h"
+#include "support/file_table.h"
 #include "support/number.h"
+#include "support/text_input.h"
+#include "support/whole_file.h"
 
 namespace heraldn {
 

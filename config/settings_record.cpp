@@ -1,7 +1,8 @@
 #include "config/settings_record.h"
 
 #include "config/board_files.h"
-#include "support/files.h"
+#include "support/file_table.h"
+#include "support/record_file.h"
 
 namespace heraldn {
 

@@ -19,7 +19,7 @@
 #include "config/configuration.h"
 #include "config/settings_record.h"
 #include "fuzz/fuzz_files.h"
-#include "support/files.h"
+#include "support/file_table.h"
 #include "support/run_error.h"
 
 namespace {

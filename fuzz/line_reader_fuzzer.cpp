@@ -20,8 +20,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_files.h"
-#include "support/files.h"
+#include "support/file_table.h"
 #include "support/run_error.h"
+#include "support/text_input.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "fuzz/fuzz_files.h"
 #include "support/console.h"
 #include "support/file_names.h"
-#include "support/files.h"
+#include "support/file_table.h"
 
 namespace {
 

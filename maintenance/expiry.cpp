@@ -8,8 +8,12 @@
 #include "config/settings_record.h"
 #include "maintenance/date_values.h"
 #include "news/news_source.h"
+#include "support/byte_file.h"
 #include "support/console.h"
-#include "support/files.h"
+#include "support/file_table.h"
+#include "support/replacement_file.h"
+#include "support/text_input.h"
+#include "support/whole_file.h"
 
 namespace heraldn {
 
@@ -37,9 +41,25 @@ std::vector<bool> SurveyExpiredItems(const Text& separator) {
   return expired;
 }
 
+// One item line in the written syntax, to a byte file or to the new news file.
 void WriteItemLine(int file, std::string_view text) {
   WriteBytes(file, text);
   WriteBytes(file, kLineEnd);
+}
+
+void WriteItemLine(ReplacementFile& file, std::string_view text) {
+  file.Write(text);
+  file.Write(kLineEnd);
+}
+
+template <typename Target>
+void WriteItem(Target& target, NewsItemReader& reader, const Text& separator, Text& line) {
+  NewsItemHeader header = reader.ReadHeader();
+  WriteItemLine(target, Trim(header.dateLine));
+  WriteItemLine(target, Trim(header.expiryLine));
+  WriteItemLine(target, Trim(header.headline));
+  while (reader.ReadBodyLine(line)) WriteItemLine(target, TrimRight(line));
+  WriteItemLine(target, separator);
 }
 
 struct MoveResult {
@@ -48,16 +68,16 @@ struct MoveResult {
 };
 
 // One pass over news.txt: each item goes whole, in the written syntax, to News.old
-// from appendPosition on or to the news file under construction. Both are durable
-// when it returns. news.dat is left to the import, which builds it anew.
+// from appendPosition on or to the new news file, created with the first kept item.
+// Both are durable when it returns. news.dat is left to the import, which builds it
+// anew.
 MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
-                     std::int64_t appendPosition) {
+                     std::int64_t appendPosition, std::optional<ReplacementFile>& kept) {
   int source = AvailableFileNumber();
   OpenTextInput(kNewsSource, source);
   int archive = AvailableFileNumber();
   OpenByteFile(kArchive, archive);
   SetPosition(archive, appendPosition);
-  int kept = -1;
 
   MoveResult result;
   NewsItemReader reader(source, separator);
@@ -67,27 +87,19 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
     // An item the survey did not see (news.txt grew meanwhile) has no verdict: it stays.
     bool isExpired = static_cast<std::size_t>(itemCount) < expired.size() && expired[itemCount];
     ++itemCount;
-    if (!isExpired && kept < 0) {
-      kept = AvailableFileNumber();
-      OpenByteFile(kRewrittenNewsFile, kept);
+    if (isExpired) {
+      WriteItem(archive, reader, separator, line);
+      result.moved = static_cast<std::int16_t>(result.moved + 1);
+    } else {
+      if (!kept) kept.emplace(ResolveName(kNewsSource), kRewrittenNewsFile);
+      WriteItem(*kept, reader, separator, line);
     }
-    int target = isExpired ? archive : kept;
-    NewsItemHeader header = reader.ReadHeader();
-    WriteItemLine(target, Trim(header.dateLine));
-    WriteItemLine(target, Trim(header.expiryLine));
-    WriteItemLine(target, Trim(header.headline));
-    while (reader.ReadBodyLine(line)) WriteItemLine(target, TrimRight(line));
-    WriteItemLine(target, separator);
-    if (isExpired) result.moved = static_cast<std::int16_t>(result.moved + 1);
   }
   FlushFile(archive);
   CloseFile(archive);
-  if (kept >= 0) {
-    FlushFile(kept);
-    CloseFile(kept);
-  }
+  if (kept) kept->Flush();
   CloseFile(source);
-  result.anyKept = kept >= 0;
+  result.anyKept = kept.has_value();
   return result;
 }
 
@@ -154,14 +166,16 @@ std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired
   ExpiryIntent intent = PrepareIntent();
   try {
     WriteIntent(intent);
-    MoveResult result = MoveItems(separator, expired, intent.appendPosition);
+    std::optional<ReplacementFile> kept;
+    MoveResult result = MoveItems(separator, expired, intent.appendPosition, kept);
     SyncDirectoryOf(kArchive);
     if (result.anyKept) {
-      RenameFile(kRewrittenNewsFile, kNewsSource);
+      // The new news.txt takes the old one's place and permissions.
+      kept->Commit(ReplacementFile::Durability::kSyncFileAndDirectory);
     } else {
       DeleteFile(kNewsSource);
+      SyncDirectoryOf(kNewsSource);
     }
-    SyncDirectoryOf(kNewsSource);
     DeleteFile(kExpiryIntentFile);
     SyncDirectoryOf(kExpiryIntentFile);
     return result.moved;

@@ -2,8 +2,12 @@
 
 #include "config/board_files.h"
 #include "news/news_item_record.h"
+#include "support/byte_file.h"
 #include "support/console.h"
-#include "support/files.h"
+#include "support/file_table.h"
+#include "support/record_file.h"
+#include "support/text_input.h"
+#include "support/whole_file.h"
 
 namespace heraldn {
 
@@ -62,7 +66,7 @@ void ReadNewsSource(const Text& separator) {
       OpenByteFile(kItemFile, items);
     }
     // Record itemNumber; a counter wrapped below 1 gives error 63 as the record would.
-    SetPosition(items, (std::int64_t{record.itemNumber.Get()} - 1) * kNewsItemRecordLength + 1);
+    SetPosition(items, RecordPosition(record.itemNumber.Get(), kNewsItemRecordLength));
     WriteBytes(items,
                std::string_view(reinterpret_cast<const char*>(&record), kNewsItemRecordLength));
     record.Clear();

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -54,8 +55,10 @@ void SplitCanonical(const std::string& path, std::string& directory, std::string
 }  // namespace
 
 bool NamesReachSameFile(std::string_view a, std::string_view b) {
-  ResolvedName first = ResolveName(a);
-  ResolvedName second = ResolveName(b);
+  return NamesReachSameFile(ResolveName(a), ResolveName(b));
+}
+
+bool NamesReachSameFile(const ResolvedName& first, const ResolvedName& second) {
   struct stat firstInfo, secondInfo;
   bool firstExists = stat(first.path.c_str(), &firstInfo) == 0;
   bool secondExists = stat(second.path.c_str(), &secondInfo) == 0;
@@ -77,15 +80,55 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-ResolvedName ResolveName(std::string_view name) {
+ResolvedName ResolveBeside(const ResolvedName& neighbour, std::string_view component) {
+  const std::string& path = neighbour.path;
+  std::size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+  const std::string wanted(component);
+  std::string spelling = wanted;
+  ResolvedName resolved;
+  resolved.directoryFound = neighbour.directoryFound;
+  if (neighbour.directoryFound && !FindComponent(directory, wanted, spelling)) spelling = wanted;
+  std::string prefix = directory.empty() ? "" : (directory == "/" ? "/" : directory + "/");
+  resolved.path = prefix + spelling;
+  return resolved;
+}
+
+std::string_view LastComponent(const ResolvedName& name) {
+  std::string_view path = name.path;
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string DisplayName(const ResolvedName& name) {
+  const std::string& path = name.path;
+  if (path.empty() || path[0] != '/') return path.rfind("./", 0) == 0 ? path.substr(2) : path;
+  char* cwd = getcwd(nullptr, 0);
+  std::string board = cwd != nullptr ? cwd : "";
+  std::free(cwd);
+  if (!board.empty() && board != "/" && path.size() > board.size() + 1 &&
+      path.compare(0, board.size(), board) == 0 && path[board.size()] == '/') {
+    return path.substr(board.size() + 1);
+  }
+  return path;
+}
+
+ResolvedName ResolveName(std::string_view name, std::source_location where) {
+  const std::string given(name);
   while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
-  if (name.empty()) ErrorStop(kBadFileName);
+  if (name.empty()) ErrorStop(kBadFileName, {given, 0, 0, "the file name is empty"}, where);
   for (char c : name) {
-    if (c == '*' || c == '?' || c == '\0') ErrorStop(kBadFileName);
+    if (c == '*' || c == '?') {
+      ErrorStop(kBadFileName, {given, 0, 0, "\"*\" and \"?\" cannot stand in a file name"}, where);
+    }
+    if (c == '\0')
+      ErrorStop(kBadFileName, {given, 0, 0, "a NUL byte cannot stand in a file name"}, where);
   }
   bool driveLetter = name.size() >= 2 && name[1] == ':' &&
                      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-  if (driveLetter) ErrorStop(kDeviceUnavailable);
+  if (driveLetter) {
+    ErrorStop(kDeviceUnavailable, {given, 0, 0, "drive letters name no drive here"}, where);
+  }
 
   std::vector<std::string> components;
   std::string current;

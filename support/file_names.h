@@ -5,6 +5,7 @@
 // letter ("C:") error 68, since no drive exists here.
 #pragma once
 
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -15,10 +16,24 @@ struct ResolvedName {
   bool directoryFound = true;  // every directory named on the way exists
 };
 
-ResolvedName ResolveName(std::string_view name);
+// The errors carry the name as given and what is wrong with it.
+ResolvedName ResolveName(std::string_view name,
+                         std::source_location where = std::source_location::current());
+
+// The name component in the directory of an already resolved name, looked up there
+// without regard to case: for files the run keeps beside another ("BULL.ANS~new").
+ResolvedName ResolveBeside(const ResolvedName& neighbour, std::string_view component);
+
+// The last component of a resolved name.
+std::string_view LastComponent(const ResolvedName& name);
+
+// The name for a sysop's eyes: the resolved path, relative to the current (board)
+// directory when it lies inside it.
+std::string DisplayName(const ResolvedName& name);
 
 // True when the two names reach one file, whether or not it exists yet: the same
 // file when both exist, else the same directory and the same name but for case.
+bool NamesReachSameFile(const ResolvedName& a, const ResolvedName& b);
 bool NamesReachSameFile(std::string_view a, std::string_view b);
 
 // True when the two names are the same letters but for case (ASCII letters only).

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace heraldn {
 
@@ -30,6 +31,9 @@ const char* ErrorMessage(int number) {
 
 namespace {
 
+// The module name field of the report is eight characters wide.
+constexpr const char* kModuleField = "HERALDN ";
+
 // FNV-1a of the file's base name, folded to 16 bits: stable across build directories.
 unsigned SourceFileHash(const char* file) {
   const char* base = std::strrchr(file, '/');
@@ -44,24 +48,33 @@ unsigned SourceFileHash(const char* file) {
 
 }  // namespace
 
-RunError::RunError(int number, const char* file, int line) : number_(number) {
+RunError::RunError(int number, ErrorContext context, std::source_location where)
+    : RunError(number, std::move(context), where.file_name(), where.line()) {}
+
+RunError::RunError(int number, ErrorContext context, const char* file, unsigned line)
+    : number_(number), context_(std::move(context)) {
   char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04X:%04X", SourceFileHash(file),
-                static_cast<unsigned>(line) & 0xFFFFu);
+  std::snprintf(buffer, sizeof buffer, "%04X:%04X", SourceFileHash(file), line & 0xFFFFu);
   address_ = buffer;
   what_ = std::string(ErrorMessage(number)) + " at address " + address_;
 }
 
 const char* RunError::what() const noexcept { return what_.c_str(); }
 
-void ErrorStop(int number, const char* file, int line) { throw RunError(number, file, line); }
+void ErrorStop(int number, std::source_location where) {
+  throw RunError(number, ErrorContext(), where);
+}
+
+void ErrorStop(int number, ErrorContext context, std::source_location where) {
+  throw RunError(number, std::move(context), where);
+}
 
 std::string ErrorReport(const RunError& error) {
   std::string report = "\r\n";
   report += ErrorMessage(error.number());
   report += " in ";
   report += "module ";
-  report += "HERALDN ";  // the module name field is eight characters wide
+  report += kModuleField;
   report += " at address ";
   report += error.address();
   report += "\r\n";

@@ -1,9 +1,11 @@
 // The error stop: every error of the run travels as one RunError, thrown where it is
-// met and caught once by the program's entry point, which prints the report.
+// met and caught once by the program's entry point, which prints the report and the
+// error's line on standard error.
 #pragma once
 
 #include <cstdint>
 #include <exception>
+#include <source_location>
 #include <string>
 
 namespace heraldn {
@@ -36,24 +38,42 @@ enum ErrorNumber : int {
 // any number without one.
 const char* ErrorMessage(int number);
 
+// What a sysop needs to find the cause, for the error's line on standard error; the
+// report on standard output never shows it.
+struct ErrorContext {
+  std::string file;     // the file at fault as the run resolved it, "" when none
+  int line = 0;         // the line of that file, 0 when no line is at fault
+  int osError = 0;      // errno of the failing call, 0 when none
+  std::string message;  // what is wrong in plain words; "" for the error's own text
+};
+
 class RunError : public std::exception {
  public:
-  RunError(int number, const char* file, int line);
+  RunError(int number, ErrorContext context, std::source_location where);
+  // The same with the place given as a source file and a line.
+  RunError(int number, ErrorContext context, const char* file, unsigned line);
 
   int number() const { return number_; }
-  // "XXXX:XXXX": a hash of the source file and the line that raised the error.
+  // "XXXX:XXXX": a hash of the source file and the line of the failing call.
   const std::string& address() const { return address_; }
+  const ErrorContext& context() const { return context_; }
+  // Callers that know more of the input (the item, its first line) add it on the
+  // way up; the number and the address stay.
+  ErrorContext& context() { return context_; }
   const char* what() const noexcept override;
 
  private:
   int number_;
   std::string address_;
+  ErrorContext context_;
   std::string what_;
 };
 
-// Stops the run with the error; the default arguments name the place of the call.
-[[noreturn]] void ErrorStop(int number, const char* file = __builtin_FILE(),
-                            int line = __builtin_LINE());
+// Stops the run with the error; the default argument names the place of the call.
+[[noreturn]] void ErrorStop(int number,
+                            std::source_location where = std::source_location::current());
+[[noreturn]] void ErrorStop(int number, ErrorContext context,
+                            std::source_location where = std::source_location::current());
 
 // The whole report as it goes to the standard output: CR LF, message, module and
 // address, CR LF.

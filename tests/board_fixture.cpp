@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "support/console.h"
-#include "support/files.h"
+#include "support/file_table.h"
 
 namespace heraldn::testing {
 

@@ -14,8 +14,10 @@
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
 #include "support/console.h"
-#include "support/files.h"
+#include "support/file_table.h"
+#include "support/record_file.h"
 #include "support/run_error.h"
+#include "support/whole_file.h"
 #include "tests/board_fixture.h"
 
 namespace heraldn {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/settings_record.h"
-#include "support/files.h"
+#include "support/file_table.h"
 #include "support/run_error.h"
 #include "tests/board_fixture.h"
 #include "tests/error_of.h"

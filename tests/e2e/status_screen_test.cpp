@@ -23,7 +23,7 @@
 #include "app/program_run.h"
 #include "config/settings_record.h"
 #include "support/console.h"
-#include "support/files.h"
+#include "support/file_table.h"
 #include "tests/board_fixture.h"
 
 namespace heraldn::testing {

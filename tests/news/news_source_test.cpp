@@ -11,7 +11,7 @@
 
 #include "news/news_item_record.h"
 #include "support/console.h"
-#include "support/files.h"
+#include "support/file_table.h"
 #include "support/run_error.h"
 #include "tests/board_fixture.h"
 

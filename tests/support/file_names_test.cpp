@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "support/files.h"
 #include "support/run_error.h"
 #include "support/text.h"
+#include "support/whole_file.h"
 #include "tests/board_fixture.h"
 #include "tests/error_of.h"
 

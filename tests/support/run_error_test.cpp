@@ -44,7 +44,7 @@ RunError CaughtError(int number) {
     return error;
   }
   ADD_FAILURE() << "ErrorStop returned";
-  return RunError(0, "", 0);
+  return RunError(0, {}, "", 0);
 }
 
 TEST(ErrorStopTest, ThrowsTheNumberWithAnAddressOfTheCallingPlace) {
@@ -55,20 +55,21 @@ TEST(ErrorStopTest, ThrowsTheNumberWithAnAddressOfTheCallingPlace) {
       << first.address();
   // One call site, one address.
   EXPECT_EQ(first.address(), second.address());
-  RunError elsewhere(kFileNotFound, __builtin_FILE(), __builtin_LINE());
+  RunError elsewhere(kFileNotFound, {}, std::source_location::current());
   EXPECT_NE(first.address(), elsewhere.address());
-  EXPECT_NE(RunError(5, "a.cpp", 10).address(), RunError(5, "b.cpp", 10).address());
+  EXPECT_NE(RunError(5, {}, "a.cpp", 10).address(), RunError(5, {}, "b.cpp", 10).address());
   // The directory the source was built from does not change the address.
-  EXPECT_EQ(RunError(5, "/x/support/a.cpp", 10).address(), RunError(5, "/y/a.cpp", 10).address());
+  EXPECT_EQ(RunError(5, {}, "/x/support/a.cpp", 10).address(),
+            RunError(5, {}, "/y/a.cpp", 10).address());
 }
 
 TEST(ErrorReportTest, BytesOfTheReport) {
-  RunError error(kFileNotFound, "support/files.cpp", 0x123);
+  RunError error(kFileNotFound, {}, "support/files.cpp", 0x123);
   ASSERT_EQ(9u, error.address().size());
   EXPECT_EQ("0123", error.address().substr(5));
   EXPECT_EQ("\r\nFile not found in module HERALDN  at address " + error.address() + "\r\n",
             ErrorReport(error));
-  RunError unknown(99, "x.cpp", 1);
+  RunError unknown(99, {}, "x.cpp", 1);
   EXPECT_EQ("\r\nUnprintable error in module HERALDN  at address " + unknown.address() + "\r\n",
             ErrorReport(unknown));
 }

@@ -1,0 +1,76 @@
+#include "support/byte_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "support/file_table.h"
+#include "support/os_error.h"
+#include "support/run_error.h"
+#include "support/text_input.h"
+#include "support/writable_open.h"
+
+namespace heraldn {
+
+namespace {
+
+constexpr std::size_t kWriteBufferSize = 1024 * 1024;
+constexpr std::int64_t kAppendSearchLength = 128;
+
+}  // namespace
+
+void OpenByteFile(std::string_view name, int number, std::source_location where) {
+  OpenByteFile(ResolveName(name, where), number, where);
+}
+
+void OpenByteFile(const ResolvedName& name, int number, std::source_location where) {
+  OpenInPlace(name, number, FileKind::kByte, O_WRONLY, where);
+}
+
+void SetPosition(int number, std::int64_t position, std::source_location where) {
+  OpenFile& entry = FileEntry(number, FileKind::kByte, where);
+  if (position < 1) ErrorStop(kBadRecordNumber, where);
+  if (position != entry.pendingStart + static_cast<std::int64_t>(entry.pending.size())) {
+    WritePending(entry, where);
+  }
+  entry.position = position;
+}
+
+void WriteBytes(int number, std::string_view text, std::source_location where) {
+  OpenFile& entry = FileEntry(number, FileKind::kByte, where);
+  if (text.empty()) return;
+  if (entry.refusedWriting != 0) {
+    FileErrorStop(entry.refusedWriting, FileAction::kWrite, entry.name, where);
+  }
+  if (entry.pending.empty()) entry.pendingStart = entry.position;
+  entry.pending.append(text);
+  entry.position += static_cast<std::int64_t>(text.size());
+  if (entry.pending.size() >= kWriteBufferSize) WritePending(entry, where);
+}
+
+std::int64_t AppendPosition(std::string_view name, std::source_location where) {
+  return AppendPosition(ResolveName(name, where), where);
+}
+
+std::int64_t AppendPosition(const ResolvedName& name, std::source_location where) {
+  int refused = 0;
+  Fd fd = OpenWritable(name, O_WRONLY | O_APPEND, refused, where);
+  if (refused != 0) FileErrorStop(refused, FileAction::kWrite, name, where);
+  fd = Fd(open(name.path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) FileErrorStop(errno, FileAction::kOpen, name, where);
+  struct stat info;
+  if (fstat(fd.get(), &info) != 0) FileErrorStop(errno, FileAction::kRead, name, where);
+  std::int64_t length = info.st_size;
+  std::int64_t searched = length < kAppendSearchLength ? length : kAppendSearchLength;
+  char tail[kAppendSearchLength];
+  ssize_t got = fd.ReadAt(length - searched, tail, static_cast<std::size_t>(searched));
+  if (got < 0) got = 0;
+  for (ssize_t i = 0; i < got; ++i) {
+    if (tail[i] == kCtrlZ) return length - searched + i + 1;
+  }
+  return length + 1;
+}
+
+}  // namespace heraldn

@@ -1,0 +1,39 @@
+// A file descriptor with one owner: it closes in its destructor, moves but never
+// copies, and offers Close() for callers that must know whether the close worked.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace heraldn {
+
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(other.Release()) {}
+  Fd& operator=(Fd&& other) noexcept;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd();
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int Release();
+  // 0, or the errno of a failed close; the descriptor is gone either way.
+  int Close();
+
+  // Writes every byte at offset, over short writes and EINTR: 0, or the errno of the
+  // failing write (ENOSPC when a write stores nothing).
+  int WriteAllAt(std::int64_t offset, const char* data, std::size_t size) const;
+  // Reads up to size bytes at offset, over short reads and EINTR, stopping only at
+  // the end of the file: the count, or minus the errno.
+  ssize_t ReadAt(std::int64_t offset, char* data, std::size_t size) const;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace heraldn

@@ -1,0 +1,114 @@
+#include "support/file_table.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+#include "support/os_error.h"
+#include "support/run_error.h"
+
+namespace heraldn {
+
+namespace {
+
+std::array<OpenFile, kMaxFileNumber + 1> table;
+
+}  // namespace
+
+int AvailableFileNumber(std::source_location where) {
+  for (int number = 1; number <= kMaxFileNumber; ++number) {
+    if (table[number].kind == FileKind::kNone) return number;
+  }
+  ErrorStop(kTooManyFiles, {"", 0, 0, "all 255 file numbers are in use"}, where);
+}
+
+OpenFile& FileEntry(int number, FileKind kind, std::source_location where) {
+  if (number < 1 || number > kMaxFileNumber || table[number].kind != kind) {
+    ErrorStop(kIllegalFunctionCall, where);
+  }
+  return table[number];
+}
+
+void ClaimFileNumber(int number, std::source_location where) {
+  if (number < 1 || number > kMaxFileNumber) ErrorStop(kIllegalFunctionCall, where);
+  if (table[number].kind != FileKind::kNone) ErrorStop(kFileAlreadyOpen, where);
+}
+
+void RefuseIfOpen(const ResolvedName& name, std::source_location where) {
+  struct stat info;
+  if (stat(name.path.c_str(), &info) != 0) return;
+  for (const OpenFile& entry : table) {
+    if (entry.kind != FileKind::kNone && entry.device == info.st_dev &&
+        entry.inode == info.st_ino) {
+      FileStop(kFileAlreadyOpen, name, "the file is open in this run already", where);
+    }
+  }
+}
+
+OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name,
+                       std::source_location where) {
+  struct stat info;
+  if (fstat(fd.get(), &info) != 0) FileErrorStop(errno, FileAction::kOpen, name, where);
+  if (S_ISDIR(info.st_mode)) {
+    FileStop(kPathFileAccessError, name, "is a directory, not a file", where);
+  }
+  OpenFile& entry = table[number];
+  entry = OpenFile();
+  entry.kind = kind;
+  entry.fd = std::move(fd);
+  entry.name = name;
+  entry.device = info.st_dev;
+  entry.inode = info.st_ino;
+  return entry;
+}
+
+void WritePending(OpenFile& entry, std::source_location where) {
+  if (entry.pending.empty()) return;
+  int error =
+      entry.fd.WriteAllAt(entry.pendingStart - 1, entry.pending.data(), entry.pending.size());
+  if (error != 0) FileErrorStop(error, FileAction::kWrite, entry.name, where);
+  entry.pending.clear();
+}
+
+void CloseFile(int number, std::source_location where) {
+  if (number < 1 || number > kMaxFileNumber || table[number].kind == FileKind::kNone) return;
+  OpenFile& entry = table[number];
+  WritePending(entry, where);
+  ResolvedName name = entry.name;
+  Fd fd = std::move(entry.fd);
+  entry = OpenFile();
+  int error = fd.Close();
+  if (error != 0) FileErrorStop(error, FileAction::kWrite, name, where);
+}
+
+void CloseAllFiles(std::source_location where) {
+  for (int number = 1; number <= kMaxFileNumber; ++number) CloseFile(number, where);
+}
+
+void CloseAllFilesAfterError() noexcept {
+  for (OpenFile& entry : table) {
+    if (entry.kind == FileKind::kNone) continue;
+    try {
+      WritePending(entry, std::source_location::current());
+    } catch (const RunError&) {
+      // the run is stopping already; what could not be written stays unwritten
+    }
+    entry = OpenFile();  // the descriptor closes with its owner
+  }
+}
+
+void FlushFile(int number, std::source_location where) {
+  if (number < 1 || number > kMaxFileNumber || table[number].kind == FileKind::kNone) {
+    ErrorStop(kIllegalFunctionCall, where);
+  }
+  OpenFile& entry = table[number];
+  WritePending(entry, where);
+  if (fsync(entry.fd.get()) != 0 && errno != EINVAL) {
+    FileErrorStop(errno, FileAction::kWrite, entry.name, where);
+  }
+}
+
+}  // namespace heraldn

@@ -1,0 +1,65 @@
+#include "support/record_file.h"
+
+#include <fcntl.h>
+
+#include <cstring>
+#include <utility>
+
+#include "support/file_table.h"
+#include "support/os_error.h"
+#include "support/run_error.h"
+#include "support/text.h"
+#include "support/writable_open.h"
+
+namespace heraldn {
+
+namespace {
+
+constexpr std::size_t kWriteBufferSize = 1024 * 1024;
+
+}  // namespace
+
+void OpenRecordFile(std::string_view name, int number, int recordLength,
+                    std::source_location where) {
+  if (recordLength < 1 || recordLength > kMaxTextLength) ErrorStop(kIllegalFunctionCall, where);
+  OpenRecordFile(ResolveName(name, where), number, recordLength, where);
+}
+
+void OpenRecordFile(const ResolvedName& name, int number, int recordLength,
+                    std::source_location where) {
+  if (recordLength < 1 || recordLength > kMaxTextLength) ErrorStop(kIllegalFunctionCall, where);
+  OpenInPlace(name, number, FileKind::kRecord, O_RDWR, where).recordLength = recordLength;
+}
+
+void ReadRecord(int number, std::int32_t recordNumber, void* destination,
+                std::source_location where) {
+  OpenFile& entry = FileEntry(number, FileKind::kRecord, where);
+  if (recordNumber < 1) ErrorStop(kBadRecordNumber, where);
+  WritePending(entry, where);
+  auto* bytes = static_cast<char*>(destination);
+  std::size_t size = static_cast<std::size_t>(entry.recordLength);
+  ssize_t got = entry.fd.ReadAt(RecordPosition(recordNumber, entry.recordLength) - 1, bytes, size);
+  if (got < 0) FileErrorStop(static_cast<int>(-got), FileAction::kRead, entry.name, where);
+  std::memset(bytes + got, 0, size - static_cast<std::size_t>(got));
+}
+
+void WriteRecord(int number, std::int32_t recordNumber, const void* source,
+                 std::source_location where) {
+  OpenFile& entry = FileEntry(number, FileKind::kRecord, where);
+  if (recordNumber < 1) ErrorStop(kBadRecordNumber, where);
+  if (entry.refusedWriting != 0) {
+    FileErrorStop(entry.refusedWriting, FileAction::kWrite, entry.name, where);
+  }
+  // Records written one after another are gathered into large writes; any other
+  // record, a read, a flush or the close writes out what is gathered first.
+  std::int64_t position = RecordPosition(recordNumber, entry.recordLength);
+  if (position != entry.pendingStart + static_cast<std::int64_t>(entry.pending.size())) {
+    WritePending(entry, where);
+  }
+  if (entry.pending.empty()) entry.pendingStart = position;
+  entry.pending.append(static_cast<const char*>(source),
+                       static_cast<std::size_t>(entry.recordLength));
+  if (entry.pending.size() >= kWriteBufferSize) WritePending(entry, where);
+}
+
+}  // namespace heraldn

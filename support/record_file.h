@@ -1,0 +1,31 @@
+// Files of fixed-length records, counted from 1 and held as 32-bit numbers: record n
+// occupies the bytes from RecordPosition(n, length) on. Bytes beyond the end of the
+// file read as zeros; writing never shortens a file.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+#include "support/file_names.h"
+
+namespace heraldn {
+
+// The byte position (from 1) where record n of records of length bytes begins.
+constexpr std::int64_t RecordPosition(std::int64_t recordNumber, std::int64_t length) {
+  return (recordNumber - 1) * length + 1;
+}
+
+// A missing file is created (a directory of the path missing: error 76); a file that
+// refuses writing is opened for reading only, and refuses the first write (75 or 70).
+void OpenRecordFile(std::string_view name, int number, int recordLength,
+                    std::source_location where = std::source_location::current());
+void OpenRecordFile(const ResolvedName& name, int number, int recordLength,
+                    std::source_location where = std::source_location::current());
+// A record number below 1: error 63.
+void ReadRecord(int number, std::int32_t recordNumber, void* destination,
+                std::source_location where = std::source_location::current());
+void WriteRecord(int number, std::int32_t recordNumber, const void* source,
+                 std::source_location where = std::source_location::current());
+
+}  // namespace heraldn

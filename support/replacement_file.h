@@ -1,0 +1,56 @@
+// A file replaced whole: written under a temporary name beside its target and
+// renamed over it once complete, so a reader sees the old file or the new one, never
+// half of either. Nothing replaces the target before Commit(); an uncommitted one
+// (a stop on the way) removes its temporary file.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "support/fd.h"
+#include "support/file_names.h"
+
+namespace heraldn {
+
+class ReplacementFile {
+ public:
+  // The temporary file is temporaryName in the target's directory. A directory in
+  // the target's place: error 75. A stale temporary file (in any letter case) is
+  // removed, then the new one is created exclusively, never through a link.
+  ReplacementFile(const ResolvedName& target, std::string_view temporaryName,
+                  std::source_location where = std::source_location::current());
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  ~ReplacementFile();
+
+  void Write(std::string_view bytes, std::source_location where = std::source_location::current());
+  // Writes out what is gathered and makes the temporary file's data durable.
+  void Flush(std::source_location where = std::source_location::current());
+
+  enum class Durability {
+    kRenameOnly,            // the next run makes it again, so a crash costs only this one
+    kSyncFileAndDirectory,  // flushed before the rename, its directory after it
+  };
+  // Gives the new file the replaced one's permissions and renames it over the target;
+  // the target keeps its spelling.
+  void Commit(Durability durability, std::source_location where = std::source_location::current());
+
+  const ResolvedName& target() const { return target_; }
+  const ResolvedName& temporary() const { return temporary_; }
+
+ private:
+  void WriteGathered(std::source_location where);
+
+  ResolvedName target_;
+  ResolvedName temporary_;
+  Fd fd_;
+  std::string gathered_;
+  std::int64_t written_ = 0;
+  bool created_ = false;
+  bool flushed_ = false;
+  bool committed_ = false;
+};
+
+}  // namespace heraldn

@@ -1,0 +1,156 @@
+#include "support/text_input.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "support/file_table.h"
+#include "support/os_error.h"
+#include "support/run_error.h"
+
+namespace heraldn {
+
+namespace {
+
+constexpr std::size_t kReadBufferSize = 64 * 1024;
+constexpr char kCR = 13;
+constexpr char kLF = 10;
+
+// The bytes that the line rule treats specially: CR, LF, NUL and Ctrl-Z.
+constexpr std::array<bool, 256> MakeRunEnds() {
+  std::array<bool, 256> ends{};
+  for (char c : {kCR, kLF, '\0', kCtrlZ}) ends[static_cast<unsigned char>(c)] = true;
+  return ends;
+}
+constexpr std::array<bool, 256> kEndsARun = MakeRunEnds();
+
+std::function<std::size_t()> textReadLimit;
+
+// Fills the buffer when it is used up; false at the physical end.
+bool FillBuffer(OpenFile& entry, std::source_location where) {
+  if (entry.bufferStart < entry.bufferEnd) return true;
+  if (entry.buffer.empty()) entry.buffer.resize(kReadBufferSize);
+  std::size_t size = entry.buffer.size();
+  if (textReadLimit) {
+    std::size_t limit = textReadLimit();
+    if (limit > 0 && limit < size) size = limit;
+  }
+  for (;;) {
+    ssize_t got = read(entry.fd.get(), entry.buffer.data(), size);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      FileErrorStop(errno, FileAction::kRead, entry.name, where);
+    }
+    entry.bufferOffset += static_cast<std::int64_t>(entry.bufferEnd);
+    entry.bufferStart = 0;
+    entry.bufferEnd = static_cast<std::size_t>(got);
+    return got > 0;
+  }
+}
+
+// The next byte without taking it, or -1 at the end of the data (the physical end
+// or a Ctrl-Z), which then stays the end until the file is closed.
+int PeekByte(OpenFile& entry, std::source_location where) {
+  if (entry.atEnd) return -1;
+  if (!FillBuffer(entry, where)) {
+    entry.atEnd = true;
+    return -1;
+  }
+  char byte = entry.buffer[entry.bufferStart];
+  if (byte == kCtrlZ) {
+    entry.atEnd = true;
+    entry.ctrlZOffset = entry.bufferOffset + static_cast<std::int64_t>(entry.bufferStart);
+    return -1;
+  }
+  return static_cast<unsigned char>(byte);
+}
+
+[[noreturn]] void LineTooLong(const OpenFile& entry, std::source_location where) {
+  ErrorStop(kIllegalFunctionCall,
+            {DisplayName(entry.name), entry.linesRead + 1, 0,
+             "the line is longer than " + std::to_string(kMaxTextLength) +
+                 " bytes, more than a text can hold"},
+            where);
+}
+
+}  // namespace
+
+void OpenTextInput(std::string_view name, int number, std::source_location where) {
+  OpenTextInput(ResolveName(name, where), number, where);
+}
+
+void OpenTextInput(const ResolvedName& name, int number, std::source_location where) {
+  ClaimFileNumber(number, where);
+  Fd fd(open(name.path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) FileErrorStop(errno, FileAction::kOpen, name, where);
+  RegisterFile(number, FileKind::kTextInput, std::move(fd), name, where);
+}
+
+Text ReadTextLine(int number, std::source_location where) {
+  Text line;
+  ReadTextLineInto(number, line, where);
+  return line;
+}
+
+void ReadTextLineInto(int number, Text& line, std::source_location where) {
+  OpenFile& entry = FileEntry(number, FileKind::kTextInput, where);
+  if (PeekByte(entry, where) < 0) {
+    ErrorStop(kInputPastEndOfFile,
+              {DisplayName(entry.name), entry.linesRead, 0, "input past the end of the file"},
+              where);
+  }
+  line.clear();
+  bool afterLF = false;
+  for (;;) {
+    if (PeekByte(entry, where) < 0) break;
+    // The run of ordinary bytes up to the next CR, LF, NUL or Ctrl-Z goes in at once.
+    const char* begin = entry.buffer.data() + entry.bufferStart;
+    const char* end = entry.buffer.data() + entry.bufferEnd;
+    const char* at = begin;
+    while (at < end && !kEndsARun[static_cast<unsigned char>(*at)]) ++at;
+    if (at > begin) {
+      line.append(begin, at);
+      entry.bufferStart += static_cast<std::size_t>(at - begin);
+      afterLF = false;
+      if (line.size() > static_cast<std::size_t>(kMaxTextLength)) LineTooLong(entry, where);
+      continue;
+    }
+    int byte = PeekByte(entry, where);
+    ++entry.bufferStart;
+    if (byte == kCR && !afterLF) {
+      if (PeekByte(entry, where) == kLF) ++entry.bufferStart;
+      break;
+    }
+    afterLF = byte == kLF;
+    if (byte == 0) continue;
+    line += static_cast<char>(byte);
+    if (line.size() > static_cast<std::size_t>(kMaxTextLength)) LineTooLong(entry, where);
+  }
+  ++entry.linesRead;
+}
+
+bool AtEndOfText(int number, std::source_location where) {
+  return PeekByte(FileEntry(number, FileKind::kTextInput, where), where) < 0;
+}
+
+int TextLinesRead(int number) {
+  return FileEntry(number, FileKind::kTextInput, std::source_location::current()).linesRead;
+}
+
+std::int64_t TextCtrlZOffset(int number) {
+  return FileEntry(number, FileKind::kTextInput, std::source_location::current()).ctrlZOffset;
+}
+
+const ResolvedName& TextInputName(int number) {
+  return FileEntry(number, FileKind::kTextInput, std::source_location::current()).name;
+}
+
+void LimitTextReadsForTest(std::function<std::size_t()> nextReadSize) {
+  textReadLimit = std::move(nextReadSize);
+}
+
+}  // namespace heraldn

@@ -1,0 +1,45 @@
+// Text input: files read as lines. CR ends a line and an LF right after it belongs
+// to the line end; an LF is an ordinary character, and so is a CR directly after
+// one; NUL bytes are dropped; the first Ctrl-Z ends the data like the physical end.
+// Lines count from 1 as they are read, which is how diagnostics name them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <source_location>
+#include <string_view>
+
+#include "support/file_names.h"
+#include "support/text.h"
+
+namespace heraldn {
+
+inline constexpr char kCtrlZ = 26;
+
+// No such file: error 53; a directory of the path missing: 76; refused: 70 or 75;
+// a directory in its place: 75.
+void OpenTextInput(std::string_view name, int number,
+                   std::source_location where = std::source_location::current());
+void OpenTextInput(const ResolvedName& name, int number,
+                   std::source_location where = std::source_location::current());
+// The next line; no data left: error 62; a line over 32767 bytes: error 5.
+Text ReadTextLine(int number, std::source_location where = std::source_location::current());
+// The same into line, whose storage is reused from line to line.
+void ReadTextLineInto(int number, Text& line,
+                      std::source_location where = std::source_location::current());
+bool AtEndOfText(int number, std::source_location where = std::source_location::current());
+
+// The number of lines read so far, so the last line read has this number.
+int TextLinesRead(int number);
+// The file offset of the Ctrl-Z that ended the data, or -1 when none has been met.
+std::int64_t TextCtrlZOffset(int number);
+// The name of the open text input, as resolved when it was opened.
+const ResolvedName& TextInputName(int number);
+
+// For tests: each read() of a text input asks for at most the size the function
+// gives (0 or more than the buffer: the whole buffer), so that lines meet the
+// buffer's edges anywhere. An empty function lifts the limit.
+void LimitTextReadsForTest(std::function<std::size_t()> nextReadSize);
+
+}  // namespace heraldn

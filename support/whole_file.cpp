@@ -1,0 +1,141 @@
+#include "support/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "support/fd.h"
+#include "support/file_table.h"
+#include "support/os_error.h"
+#include "support/run_error.h"
+
+namespace heraldn {
+
+namespace {
+
+bool RefusesWriting(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+ResolvedName DirectoryOf(const ResolvedName& name) {
+  ResolvedName directory = name;
+  std::size_t slash = name.path.rfind('/');
+  directory.path =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : name.path.substr(0, slash));
+  return directory;
+}
+
+Fd OpenExisting(const ResolvedName& name, int flags, FileAction action,
+                std::source_location where) {
+  Fd fd(open(name.path.c_str(), flags | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT) FileStop(kFileNotFound, name, "the file does not exist", where);
+    FileErrorStop(errno, action, name, where);
+  }
+  struct stat info;
+  if (fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    FileStop(kPathFileAccessError, name, "is a directory, not a file", where);
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool FileExists(std::string_view name, std::source_location where) {
+  return FileExists(ResolveName(name, where));
+}
+
+bool FileExists(const ResolvedName& name) {
+  struct stat info;
+  return stat(name.path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void DeleteFile(std::string_view name, std::source_location where) {
+  DeleteFile(ResolveName(name, where), where);
+}
+
+void DeleteFile(const ResolvedName& name, std::source_location where) {
+  RefuseIfOpen(name, where);
+  struct stat info;
+  if (lstat(name.path.c_str(), &info) != 0) {
+    FileStop(kFileNotFound, name, "cannot delete it: the file does not exist", where);
+  }
+  if (S_ISDIR(info.st_mode)) {
+    FileStop(kPathFileAccessError, name, "cannot delete it: it is a directory", where);
+  }
+  // A file this user may not write is read-only, and a read-only file is not
+  // deleted, even where the directory would let it go.
+  if (faccessat(AT_FDCWD, name.path.c_str(), W_OK, AT_EACCESS) != 0 && RefusesWriting(errno)) {
+    FileErrorStop(errno, FileAction::kDelete, name, where);
+  }
+  if (unlink(name.path.c_str()) != 0) FileErrorStop(errno, FileAction::kDelete, name, where);
+}
+
+Text ReadFileBytes(std::string_view name, std::int64_t position, std::source_location where) {
+  if (position < 1) ErrorStop(kBadRecordNumber, where);
+  ResolvedName resolved = ResolveName(name, where);
+  Fd fd = OpenExisting(resolved, O_RDONLY, FileAction::kOpen, where);
+  Text bytes;
+  char chunk[4096];
+  std::int64_t offset = position - 1;
+  for (;;) {
+    ssize_t got = fd.ReadAt(offset, chunk, sizeof chunk);
+    if (got < 0) FileErrorStop(static_cast<int>(-got), FileAction::kRead, resolved, where);
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+    offset += got;
+  }
+  return bytes;
+}
+
+void CutFile(std::string_view name, std::int64_t length, std::source_location where) {
+  ResolvedName resolved = ResolveName(name, where);
+  RefuseIfOpen(resolved, where);
+  Fd fd = OpenExisting(resolved, O_WRONLY, FileAction::kWrite, where);
+  struct stat info;
+  int error = 0;
+  if (fstat(fd.get(), &info) != 0) {
+    error = errno;
+  } else if (info.st_size > length && ftruncate(fd.get(), static_cast<off_t>(length)) != 0) {
+    error = errno;
+  } else if (fsync(fd.get()) != 0 && errno != EINVAL) {
+    error = errno;
+  }
+  int closeError = fd.Close();
+  if (error == 0) error = closeError;
+  if (error != 0) FileErrorStop(error, FileAction::kWrite, resolved, where);
+}
+
+FileIdentity IdentityOf(std::string_view name, std::source_location where) {
+  ResolvedName resolved = ResolveName(name, where);
+  FileIdentity identity;
+  struct stat info;
+  if (stat(resolved.path.c_str(), &info) != 0) return identity;
+  identity.exists = true;
+  identity.device = static_cast<std::uint64_t>(info.st_dev);
+  identity.inode = static_cast<std::uint64_t>(info.st_ino);
+  return identity;
+}
+
+void RenameFile(std::string_view from, std::string_view to, std::source_location where) {
+  ResolvedName source = ResolveName(from, where);
+  ResolvedName target = ResolveName(to, where);
+  if (rename(source.path.c_str(), target.path.c_str()) != 0) {
+    FileErrorStop(errno, FileAction::kReplace, target, where);
+  }
+}
+
+void SyncDirectoryOf(std::string_view name, std::source_location where) {
+  SyncDirectoryOf(ResolveName(name, where), where);
+}
+
+void SyncDirectoryOf(const ResolvedName& name, std::source_location where) {
+  ResolvedName directory = DirectoryOf(name);
+  Fd fd(open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) FileErrorStop(errno, FileAction::kOpen, directory, where);
+  if (fsync(fd.get()) != 0 && errno != EINVAL) {
+    FileErrorStop(errno, FileAction::kWrite, directory, where);
+  }
+}
+
+}  // namespace heraldn

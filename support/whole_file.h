@@ -1,0 +1,54 @@
+// Operations on a file as a whole: whether it exists, deleting it, reading its tail,
+// cutting it back, which file a name reaches, renaming, and making a directory's
+// entries durable.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string_view>
+
+#include "support/file_names.h"
+#include "support/text.h"
+
+namespace heraldn {
+
+// A regular file of that name exists (directories do not count; a missing directory
+// on the path gives false).
+bool FileExists(std::string_view name,
+                std::source_location where = std::source_location::current());
+bool FileExists(const ResolvedName& name);
+// No such file: error 53; read-only for this user or refused: 75 (read-only mount:
+// 70); a directory: 75; open in this run: 55.
+void DeleteFile(std::string_view name,
+                std::source_location where = std::source_location::current());
+void DeleteFile(const ResolvedName& name,
+                std::source_location where = std::source_location::current());
+
+// The bytes of a file from position (from 1) to its end; none from beyond the end.
+// A missing file: error 53.
+Text ReadFileBytes(std::string_view name, std::int64_t position,
+                   std::source_location where = std::source_location::current());
+// Cuts a file back to length bytes (a shorter file stays as it is) and makes that
+// durable; only undoing an unfinished append does this.
+void CutFile(std::string_view name, std::int64_t length,
+             std::source_location where = std::source_location::current());
+
+// Which file a name reaches now: its device and inode, or exists false.
+struct FileIdentity {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+FileIdentity IdentityOf(std::string_view name,
+                        std::source_location where = std::source_location::current());
+
+// Renames a file over another; both names follow the file-name rule.
+void RenameFile(std::string_view from, std::string_view to,
+                std::source_location where = std::source_location::current());
+// Makes the directory entries of the directory holding name durable.
+void SyncDirectoryOf(std::string_view name,
+                     std::source_location where = std::source_location::current());
+void SyncDirectoryOf(const ResolvedName& name,
+                     std::source_location where = std::source_location::current());
+
+}  // namespace heraldn

@@ -1,0 +1,44 @@
+#include "support/writable_open.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "support/os_error.h"
+
+namespace heraldn {
+
+namespace {
+
+bool RefusesWriting(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+}  // namespace
+
+Fd OpenWritable(const ResolvedName& name, int flags, int& refused, std::source_location where) {
+  refused = 0;
+  Fd fd(open(name.path.c_str(), flags | O_CREAT | O_CLOEXEC, 0666));
+  if (fd) return fd;
+  int error = errno;
+  if (RefusesWriting(error)) {
+    Fd readOnly(open(name.path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (readOnly) {
+      refused = error;
+      return readOnly;
+    }
+  }
+  FileErrorStop(error, FileAction::kCreate, name, where);
+}
+
+OpenFile& OpenInPlace(const ResolvedName& name, int number, FileKind kind, int flags,
+                      std::source_location where) {
+  ClaimFileNumber(number, where);
+  RefuseIfOpen(name, where);
+  int refused = 0;
+  Fd fd = OpenWritable(name, flags, refused, where);
+  OpenFile& entry = RegisterFile(number, kind, std::move(fd), name, where);
+  entry.refusedWriting = refused;
+  return entry;
+}
+
+}  // namespace heraldn
