@@ -6,6 +6,8 @@
 
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "bulletin/bulletin_writer.h"
 #include "config/board_files.h"
@@ -13,6 +15,8 @@
 #include "maintenance/expiry.h"
 #include "news/news_source.h"
 #include "support/console.h"
+#include "support/diagnostics.h"
+#include "support/file_names.h"
 #include "support/file_table.h"
 #include "support/run_error.h"
 #include "support/run_lock.h"
@@ -63,12 +67,43 @@ void WaitForKey() {
   WriteRawOutput("\r\n");
 }
 
+// The hint for a heraldn.cfg that reads as one single line, added to whatever error
+// stops the run after it.
+void AddLfHint(RunError& error) {
+  if (!ConfigurationLinesEndInLfOnly()) return;
+  std::string& message = error.context().message;
+  if (message.empty()) message = ErrorMessage(error.number());
+  message +=
+      " (heraldn.cfg's lines end in LF alone, so it reads as one single line; unix2dos "
+      "converts it)";
+}
+
 // A run left waiting for a key must not hold up the next one, so the lock goes first.
-void ReportError(const RunError& error, RunLock& lock) {
+// On a terminal the error's line comes after the report, before the key is awaited.
+void ReportError(RunError& error, RunLock& lock) {
   WriteRawOutput(ErrorReport(error));
   CloseAllFilesAfterError();
   lock.Release();
+  AddLfHint(error);
+  WriteWarnings();
+  WriteErrorLine(error);
   if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) WaitForKey();
+}
+
+// Two spellings of one board file in the directory: only one of them is ever read.
+void WarnAboutTwoSpellings() {
+  for (const char* boardFile : {kConfigurationFile, kNewsSource, kArchive}) {
+    std::vector<std::string> spellings = CaseVariants(boardFile);
+    if (spellings.size() < 2) continue;
+    std::string read = DisplayName(ResolveName(boardFile));
+    std::string all;
+    for (const std::string& spelling : spellings)
+      all += (all.empty() ? "" : ", ") + Quoted(spelling);
+    Warn("spellings", read, 0,
+         "the directory holds " + all + ", one file in different letter cases; " + Quoted(read) +
+             " is the one read",
+         "board files in two spellings");
+  }
 }
 
 }  // namespace
@@ -79,23 +114,27 @@ int RunProgram() {
   try {
     try {
       lock.Acquire();
+      WarnAboutTwoSpellings();
       RunStages();
     } catch (const std::bad_alloc&) {
-      ErrorStop(kOutOfStringSpace);
+      ErrorStop(kOutOfStringSpace, {"", 0, 0, "out of memory"});
     } catch (const std::length_error&) {
-      ErrorStop(kOutOfStringSpace);
+      ErrorStop(kOutOfStringSpace, {"", 0, 0, "out of memory for a text"});
     } catch (const RunError&) {
       throw;
-    } catch (...) {
+    } catch (const std::exception& failure) {
       // A failure no error number names still ends in the report, never in abort.
-      ErrorStop(kUnnamedError);
+      ErrorStop(kUnnamedError, {"", 0, 0, std::string("unexpected failure: ") + failure.what()});
+    } catch (...) {
+      ErrorStop(kUnnamedError, {"", 0, 0, "unexpected failure"});
     }
-  } catch (const RunError& error) {
+  } catch (RunError& error) {
     ReportError(error, lock);
     status = 255;
   }
   CloseAllFilesAfterError();
   StopConsole();
+  if (status == 0) WriteWarnings();
   return status;
 }
 

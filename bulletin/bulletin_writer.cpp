@@ -1,13 +1,16 @@
 #include "bulletin/bulletin_writer.h"
 
+#include <optional>
 #include <string>
 
 #include "bulletin/ansi_colour.h"
 #include "bulletin/header_box.h"
 #include "bulletin/markup.h"
 #include "config/board_files.h"
+#include "config/configuration.h"
 #include "news/news_source.h"
 #include "support/console.h"
+#include "support/diagnostics.h"
 #include "support/file_names.h"
 #include "support/file_table.h"
 #include "support/replacement_file.h"
@@ -29,17 +32,68 @@ Text BulletinName(const SettingsRecord& settings, const FixedField<3>& extension
   return Trim(settings.outputPath.GetText()) + "." + Trim(extension.GetText());
 }
 
-// The headline and the date line, trimmed, four blanks between them.
+std::string NewsSourceDisplayName() { return DisplayName(ResolveName(kNewsSource)); }
+
+// The headline and the date line, trimmed, four blanks between them; a text too
+// wide for the box stops the run, naming the item.
 Text HeaderText(const NewsItemRecord& item) {
-  Text text(TrimView(item.headline.View()));
+  std::string_view headline = TrimView(item.headline.View());
+  std::string_view dateLine = TrimView(item.dateLine.View());
+  Text text(headline);
   text += "    ";
-  text += TrimView(item.dateLine.View());
+  text += dateLine;
+  if (!HeaderTextFits(text)) {
+    int number = item.itemNumber.Get();
+    ErrorStop(kIllegalFunctionCall,
+              {NewsSourceDisplayName(), ItemFirstLine(number), 0,
+               "item " + std::to_string(number) + ": the headline and date line are " +
+                   std::to_string(headline.size() + dateLine.size()) +
+                   " characters together; with the four blanks the header is " +
+                   std::to_string(text.size()) + " and the box holds " +
+                   std::to_string(kMaxHeaderTextLength)});
+  }
   return text;
 }
 
 // A body slot without its trailing blanks; its leading blanks stay.
 std::string_view SlotText(const NewsItemRecord& item, int slot) {
   return TrimRightView(item.bodyLines[slot].View());
+}
+
+void WarnAboutMarkup(const NewsItemRecord& item, int slot) {
+  int number = item.itemNumber.Get();
+  int first = ItemFirstLine(number);
+  Warn("markup", NewsSourceDisplayName(), first > 0 ? first + 3 + slot : 0,
+       "item " + std::to_string(number) + ": the colour markup " +
+           Quoted(FirstMarkupNamingNoColour(SlotText(item, slot))) +
+           " names no colour (only {10} to {15} and {**} do), so it resets the colour",
+       "colour markups that name no colour");
+}
+
+// A name that cannot be a bulletin is the configuration's fault: the error names the
+// key and its line in heraldn.cfg.
+void BlameConfiguration(RunError& error, const SettingsRecord& settings, const char* extensionKey,
+                        const Text& name) {
+  ErrorContext& context = error.context();
+  Text path = Trim(settings.outputPath.GetText());
+  Text extension = name.substr(name.rfind('.') + 1);
+  // A "*" or "?" that only the extension holds is the extension's fault.
+  bool inExtension = error.number() == kBadFileName && path.find_first_of("*?") == Text::npos &&
+                     extension.find_first_of("*?") != Text::npos;
+  const char* key = inExtension ? extensionKey : "PATHTOFILE";
+  const Text& value = inExtension ? extension : path;
+  std::string message = std::string(key) + " " + Quoted(value) + ": ";
+  if (error.number() == kPathNotFound) {
+    message += "the directory of the bulletin " + Quoted(name) + " does not exist";
+  } else if (error.number() == kBadFileName && context.message.rfind("the bulletin", 0) == 0) {
+    message += "the bulletin " + Quoted(name) + " " + context.message.substr(13);
+  } else {
+    message += context.message;
+  }
+  context.file = kConfigurationFile;
+  context.line = ConfigurationLine(key);
+  if (context.line == 0) context.line = ConfigurationLine(extensionKey);
+  context.message = std::move(message);
 }
 
 // A bulletin written over one of these would destroy the news, the archive or the
@@ -59,16 +113,32 @@ void RefuseBoardFileName(const ResolvedName& name) {
 // there is no news, else every item of news.dat up to the first itemNumber 0 is
 // written, and the console shows "Now creating NAME" and " DONE".
 template <typename AppendItem>
-void WriteBulletin(const SettingsRecord& settings, const Text& nameText, AppendItem appendItem) {
-  const ResolvedName name = ResolveName(nameText);
-  RefuseBoardFileName(name);
+void WriteBulletin(const SettingsRecord& settings, const char* extensionKey, const Text& nameText,
+                   AppendItem appendItem) {
+  std::optional<ResolvedName> resolved;
+  try {
+    resolved = ResolveName(nameText);
+    RefuseBoardFileName(*resolved);
+  } catch (RunError& error) {
+    BlameConfiguration(error, settings, extensionKey, nameText);
+    throw;
+  }
+  const ResolvedName& name = *resolved;
   if (!FileExists(kNewsSource)) {
     if (FileExists(name)) DeleteFile(name);
     return;
   }
   WriteText("Now creating " + nameText);
   {
-    ReplacementFile bulletin(name, Text(LastComponent(name)) + Text(kTemporarySuffix));
+    std::optional<ReplacementFile> created;
+    try {
+      created.emplace(name, Text(LastComponent(name)) + Text(kTemporarySuffix));
+    } catch (RunError& error) {
+      if (error.number() == kPathNotFound)
+        BlameConfiguration(error, settings, extensionKey, nameText);
+      throw;
+    }
+    ReplacementFile& bulletin = *created;
     // One open of news.dat for the whole list reads the same records as opening it
     // around each one.
     ItemRecordReader items;
@@ -111,7 +181,9 @@ void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemR
   Text mainText = AnsiColorSequence(mainTextColor);
   for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
     bytes += mainText;
-    AppendConvertedMarkup(bytes, SlotText(item, slot), mainTextColor);
+    if (!AppendConvertedMarkup(bytes, SlotText(item, slot), mainTextColor)) {
+      WarnAboutMarkup(item, slot);
+    }
     bytes += kLineEnd;
   }
   bytes += kLineEnd;
@@ -150,7 +222,7 @@ Text FormatPlainItem(const SettingsRecord& settings, const NewsItemRecord& item)
 
 void WriteAnsiBulletin() {
   SettingsRecord settings = ReadSettings();
-  WriteBulletin(settings, BulletinName(settings, settings.ansiExtension), AppendAnsiItem);
+  WriteBulletin(settings, "ANSEXT", BulletinName(settings, settings.ansiExtension), AppendAnsiItem);
 }
 
 void WritePlainBulletin(std::int16_t bulletinKind) {
@@ -158,7 +230,8 @@ void WritePlainBulletin(std::int16_t bulletinKind) {
   const FixedField<3>& extension =
       bulletinKind == 1 ? settings.asciiExtension : settings.textExtension;
   if (Trim(extension.GetText()).empty()) return;
-  WriteBulletin(settings, BulletinName(settings, extension), AppendPlainItem);
+  WriteBulletin(settings, bulletinKind == 1 ? "ASCIIEXT" : "TEXTEXT",
+                BulletinName(settings, extension), AppendPlainItem);
 }
 
 }  // namespace heraldn

@@ -24,9 +24,7 @@ constexpr std::string_view kBuiltInStyles[5] = {
 
 // The header text's length, once it is known to leave room before the name.
 int CheckedLength(std::string_view headerText) {
-  if (headerText.size() > static_cast<std::size_t>(kMaxHeaderTextLength)) {
-    ErrorStop(kIllegalFunctionCall);
-  }
+  if (!HeaderTextFits(headerText)) ErrorStop(kIllegalFunctionCall);
   return static_cast<int>(headerText.size());
 }
 
@@ -64,6 +62,10 @@ void AppendFramedText(Text& out, std::string_view headerText) {
 }
 
 }  // namespace
+
+bool HeaderTextFits(std::string_view headerText) {
+  return headerText.size() <= static_cast<std::size_t>(kMaxHeaderTextLength);
+}
 
 BoxCharacters ChooseBoxCharacters(std::int16_t boxType, std::string_view row1,
                                   std::string_view row2, std::string_view row3) {

@@ -19,6 +19,9 @@ using BoxCharacters = std::array<char, 9>;
 
 inline constexpr int kMaxHeaderTextLength = 54;
 
+// Whether a header text leaves room before the name on the top line: at most 54.
+bool HeaderTextFits(std::string_view headerText);
+
 // The built-in style of box types 1 to 5; any other type takes the custom rows,
 // each as its first three characters, blank-filled when shorter.
 BoxCharacters ChooseBoxCharacters(std::int16_t boxType, std::string_view row1,

@@ -26,16 +26,32 @@ std::size_t NextMarkup(std::string_view line, std::size_t start) {
 
 }  // namespace
 
-void AppendConvertedMarkup(Text& out, std::string_view line, std::int16_t mainTextColor) {
+bool AppendConvertedMarkup(Text& out, std::string_view line, std::int16_t mainTextColor) {
+  bool allNamed = true;
   std::size_t at = 0;
   while (at < line.size()) {
     std::size_t markup = NextMarkup(line, at);
     out.append(line.substr(at, markup - at));
     if (markup == line.size()) break;
     std::string_view colour = line.substr(markup + 1, 2);
-    out += AnsiColorSequence(colour == "**" ? mainTextColor : ColorNumberToCode(colour));
+    std::int16_t code = colour == "**" ? mainTextColor : ColorNumberToCode(colour);
+    if (colour != "**" && code == 0) allNamed = false;
+    out += AnsiColorSequence(code);
     at = markup + kMarkupLength;
   }
+  return allNamed;
+}
+
+std::string_view FirstMarkupNamingNoColour(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size()) {
+    std::size_t markup = NextMarkup(line, at);
+    if (markup == line.size()) break;
+    std::string_view colour = line.substr(markup + 1, 2);
+    if (colour != "**" && ColorNumberToCode(colour) == 0) return line.substr(markup, kMarkupLength);
+    at = markup + kMarkupLength;
+  }
+  return {};
 }
 
 void AppendWithoutMarkup(Text& out, std::string_view line) {

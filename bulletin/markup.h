@@ -17,8 +17,13 @@ Text ConvertColourMarkup(std::string_view line, std::int16_t mainTextColor);
 // Every markup removed, whatever its two characters; all else copied as it is.
 Text RemoveColourMarkup(std::string_view line);
 
-// The same two scans, appending their result to out.
-void AppendConvertedMarkup(Text& out, std::string_view line, std::int16_t mainTextColor);
+// The same two scans, appending their result to out. The converting one gives false
+// when a markup names no colour (it then gives code 0, a reset).
+bool AppendConvertedMarkup(Text& out, std::string_view line, std::int16_t mainTextColor);
 void AppendWithoutMarkup(Text& out, std::string_view line);
+
+// The first markup of the line that names no colour, "{" and "}" included; empty
+// when every markup names one. Only "{**}" and "{10}" to "{15}" do.
+std::string_view FirstMarkupNamingNoColour(std::string_view line);
 
 }  // namespace heraldn

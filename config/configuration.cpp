@@ -1,8 +1,14 @@
 #include "config/configuration.h"
 
+#include <array>
+#include <string>
+
 #include "config/board_files.h"
+#include "support/diagnostics.h"
+#include "support/file_names.h"
 #include "support/file_table.h"
 #include "support/number.h"
+#include "support/run_error.h"
 #include "support/text_input.h"
 #include "support/whole_file.h"
 
@@ -10,8 +16,50 @@ namespace heraldn {
 
 namespace {
 
+// The 18 keys in the order of the key table; SYSOP and BBSNAME are searched in the
+// line as read, the others in the line upper-cased and trimmed.
+struct Key {
+  const char* text;
+  Text ConfigurationValues::*value;
+  bool asRead;
+  int width;  // of the field the value is stored in; 0 for numbers, flags and colours
+};
+constexpr int kKeyCount = 18;
+constexpr Key kKeys[kKeyCount] = {
+    {"SYSOP", &ConfigurationValues::sysop, true, 45},
+    {"BBSNAME", &ConfigurationValues::bbsName, true, 45},
+    {"PATHTOFILE", &ConfigurationValues::pathToFile, false, 80},
+    {"ANSEXT", &ConfigurationValues::ansExt, false, 3},
+    {"ASCIIEXT", &ConfigurationValues::asciiExt, false, 3},
+    {"TEXTEXT", &ConfigurationValues::textExt, false, 3},
+    {"USECLEAR", &ConfigurationValues::useClear, false, 0},
+    {"PAUSECODE", &ConfigurationValues::pauseCode, false, 10},
+    {"BGROUND", &ConfigurationValues::background, false, 0},
+    {"BOXTYPE", &ConfigurationValues::boxType, false, 0},
+    {"CUSTBOX1", &ConfigurationValues::custBox1, false, 3},
+    {"CUSTBOX2", &ConfigurationValues::custBox2, false, 3},
+    {"CUSTBOX3", &ConfigurationValues::custBox3, false, 3},
+    {"BOXCOLOR", &ConfigurationValues::boxColor, false, 0},
+    {"HEADERCOLOR", &ConfigurationValues::headerColor, false, 0},
+    {"MAINTEXTCOLOR", &ConfigurationValues::mainTextColor, false, 0},
+    {"RUNATMIDNIGHT", &ConfigurationValues::runAtMidnight, false, 0},
+    {"SEPARATOR", &ConfigurationValues::separator, false, 5},
+};
+
 constexpr std::int16_t kYes = -1;
 constexpr std::int16_t kNo = 0;
+
+// The lines of heraldn.cfg the last load took each key's value from (0: none),
+// and whether its lines end in LF alone; for diagnostics only.
+std::array<int, kKeyCount> loadedLines{};
+bool loadedLfOnly = false;
+
+int KeyIndex(std::string_view key) {
+  for (int i = 0; i < kKeyCount; ++i) {
+    if (key == kKeys[i].text) return i;
+  }
+  return -1;
+}
 
 // The value of a key found in line: from the second character after the key to the
 // end of the line, trimmed. False when the key is not in the line.
@@ -24,39 +72,144 @@ bool FindValue(std::string_view line, std::string_view key, Text& value) {
 
 std::int16_t Flag(const Text& value) { return value == "YES" ? kYes : kNo; }
 
-std::int16_t Number(const Text& value) { return RoundToInt16(TextNumber(value)); }
+// A number of 16 bits; one outside them stops the run with the key's line.
+std::int16_t Number(const Text& value, const char* key, int index) {
+  try {
+    return RoundToInt16(TextNumber(value));
+  } catch (RunError& error) {
+    error.context() = {kConfigurationFile, loadedLines[static_cast<std::size_t>(index)], 0,
+                       std::string(key) + " " + Quoted(value) +
+                           " lies outside the 16-bit numbers -32768 to 32767"};
+    throw;
+  }
+}
+
+// Where a key stands in a line, counted in the upper-cased and trimmed line that
+// the other keys are searched in; 0 when it is not there.
+int KeyPosition(const Key& key, std::string_view line, std::string_view upper) {
+  if (!key.asRead) return FindText(upper, key.text);
+  int position = FindText(line, key.text);
+  if (position == 0) return 0;
+  int leading = static_cast<int>(line.size() - TrimLeft(line).size());
+  return position - leading;
+}
+
+// The warnings one line of heraldn.cfg gives: the traps a line walks into without a
+// word from the reader.
+void WarnAboutLine(std::string_view line, int number, const std::array<int, kKeyCount>& before,
+                   const ConfigurationValues& values) {
+  const std::string file = kConfigurationFile;
+  if (!line.empty() && line[0] == ';') return;
+  Text upper = Trim(UpperCase(line));
+  if (upper.empty()) return;
+  if (upper[0] == ';') {
+    Warn("cfg-comment", file, number,
+         "\";\" stands after blanks here, so the line is no comment and its keys are read",
+         "lines with \";\" after blanks");
+  }
+  int first = -1;
+  int firstPosition = 0;
+  for (int i = 0; i < kKeyCount; ++i) {
+    int position = KeyPosition(kKeys[i], line, upper);
+    if (position > 0 && (first < 0 || position < firstPosition)) {
+      first = i;
+      firstPosition = position;
+    }
+  }
+  for (const char* key : {"SYSOP", "BBSNAME"}) {
+    if (FindText(upper, key) > 0 && FindText(line, key) == 0) {
+      Warn("cfg-case", file, number,
+           std::string(key) + " is not written in capitals here, so this line does not set it",
+           "keys SYSOP or BBSNAME not in capitals");
+    }
+  }
+  if (first < 0) {
+    if (upper[0] != ';' && FindText(upper, "SYSOP") == 0 && FindText(upper, "BBSNAME") == 0) {
+      Warn("cfg-no-key", file, number,
+           "the line " + Quoted(TrimView(line)) + " holds none of the 18 keys (a typo?)",
+           "lines that hold no key");
+    }
+    return;
+  }
+  const Key& key = kKeys[first];
+  const Text searched = key.asRead ? TrimLeft(line) : upper;
+  std::size_t after =
+      static_cast<std::size_t>(firstPosition - 1) + std::string_view(key.text).size();
+  if (after < searched.size() && searched[after] != '=') {
+    Warn("cfg-equals", file, number,
+         std::string("the character after ") + key.text + " is " +
+             Quoted(searched.substr(after, 1)) +
+             ", not \"=\"; it is skipped all the same, so the value is " +
+             Quoted(values.*key.value),
+         "keys followed by another character than \"=\"");
+  }
+  if (before[static_cast<std::size_t>(first)] > 0) {
+    Warn("cfg-again", file, number,
+         std::string(key.text) + " is set on line " +
+             std::to_string(before[static_cast<std::size_t>(first)]) +
+             " too; the last line wins, so this value is taken",
+         "keys given on several lines");
+  }
+  for (int i = 0; i < kKeyCount; ++i) {
+    int position = KeyPosition(kKeys[i], line, upper);
+    if (i == first || position == 0) continue;
+    Warn("cfg-inside", file, number,
+         std::string(kKeys[i].text) + " stands inside the value of " + key.text +
+             ", so this line also sets " + kKeys[i].text + " to " + Quoted(values.*kKeys[i].value),
+         "keys found inside another key's value");
+  }
+}
+
+// The warnings the final values give: values cut at their field's width, colours
+// that name none, and an empty PATHTOFILE.
+void WarnAboutValues(const ConfigurationValues& values) {
+  const std::string file = kConfigurationFile;
+  for (int i = 0; i < kKeyCount; ++i) {
+    const Key& key = kKeys[i];
+    int line = loadedLines[static_cast<std::size_t>(i)];
+    Text value = values.*key.value;
+    if (key.value == &ConfigurationValues::custBox2) value = RemoveBlanks(value);
+    if (key.width > 0 && value.size() > static_cast<std::size_t>(key.width)) {
+      Warn("cfg-cut", file, line,
+           std::string(key.text) + " " + Quoted(value) + " is " + std::to_string(value.size()) +
+               " characters long; its field keeps the first " + std::to_string(key.width),
+           "values cut at their field's width");
+    }
+  }
+  for (const char* key : {"BOXCOLOR", "HEADERCOLOR", "MAINTEXTCOLOR"}) {
+    int index = KeyIndex(key);
+    const Text& value = values.*kKeys[index].value;
+    if (!value.empty() && ColorNumberToCode(value) == 0) {
+      Warn("cfg-colour", file, loadedLines[static_cast<std::size_t>(index)],
+           std::string(key) + " " + Quoted(value) +
+               " names no colour (the colours are 0 to 15, written without leading zeros)",
+           "colour numbers that name no colour");
+    }
+  }
+  if (Trim(values.pathToFile).empty() &&
+      !(values.ansExt.empty() && values.asciiExt.empty() && values.textExt.empty())) {
+    Warn("cfg-path", file, loadedLines[static_cast<std::size_t>(KeyIndex("PATHTOFILE"))],
+         "PATHTOFILE is empty, so the bulletins are hidden files such as \".ANS\"",
+         "empty PATHTOFILE");
+  }
+}
+
+// ScanConfigurationLine, keeping the line each key's value came from.
+void ScanLine(ConfigurationValues& values, std::string_view line, int number) {
+  if (!line.empty() && line[0] == ';') return;
+  Text upper = Trim(UpperCase(line));
+  for (int i = 0; i < kKeyCount; ++i) {
+    const Key& key = kKeys[i];
+    if (FindValue(key.asRead ? line : std::string_view(upper), key.text, values.*key.value)) {
+      loadedLines[static_cast<std::size_t>(i)] = number;
+    }
+  }
+}
 
 }  // namespace
 
 void ScanConfigurationLine(ConfigurationValues& values, std::string_view line) {
-  if (!line.empty() && line[0] == ';') return;
-  FindValue(line, "SYSOP", values.sysop);
-  FindValue(line, "BBSNAME", values.bbsName);
-  Text upper = Trim(UpperCase(line));
-  // The other keys in the order of the key table, searched in the upper-cased line.
-  struct Key {
-    const char* text;
-    Text ConfigurationValues::*value;
-  };
-  static constexpr Key kKeys[] = {
-      {"PATHTOFILE", &ConfigurationValues::pathToFile},
-      {"ANSEXT", &ConfigurationValues::ansExt},
-      {"ASCIIEXT", &ConfigurationValues::asciiExt},
-      {"TEXTEXT", &ConfigurationValues::textExt},
-      {"USECLEAR", &ConfigurationValues::useClear},
-      {"PAUSECODE", &ConfigurationValues::pauseCode},
-      {"BGROUND", &ConfigurationValues::background},
-      {"BOXTYPE", &ConfigurationValues::boxType},
-      {"CUSTBOX1", &ConfigurationValues::custBox1},
-      {"CUSTBOX2", &ConfigurationValues::custBox2},
-      {"CUSTBOX3", &ConfigurationValues::custBox3},
-      {"BOXCOLOR", &ConfigurationValues::boxColor},
-      {"HEADERCOLOR", &ConfigurationValues::headerColor},
-      {"MAINTEXTCOLOR", &ConfigurationValues::mainTextColor},
-      {"RUNATMIDNIGHT", &ConfigurationValues::runAtMidnight},
-      {"SEPARATOR", &ConfigurationValues::separator},
-  };
-  for (const Key& key : kKeys) FindValue(upper, key.text, values.*key.value);
+  ScanLine(values, line, 0);
 }
 
 SettingsRecord ConvertConfiguration(const ConfigurationValues& values) {
@@ -69,8 +222,8 @@ SettingsRecord ConvertConfiguration(const ConfigurationValues& values) {
   settings.textExtension.Store(values.textExt);
   settings.clearScreen.Set(Flag(values.useClear));
   settings.pauseCode.Store(values.pauseCode);
-  settings.background.Set(Number(values.background));
-  settings.boxType.Set(Number(values.boxType));
+  settings.background.Set(Number(values.background, "BGROUND", KeyIndex("BGROUND")));
+  settings.boxType.Set(Number(values.boxType, "BOXTYPE", KeyIndex("BOXTYPE")));
   settings.customBoxRow1.Store(values.custBox1);
   settings.customBoxRow2.Store(RemoveBlanks(values.custBox2));
   settings.customBoxRow3.Store(values.custBox3);
@@ -84,13 +237,39 @@ SettingsRecord ConvertConfiguration(const ConfigurationValues& values) {
 
 void LoadConfiguration() {
   if (FileExists(kSettingsFile)) DeleteFile(kSettingsFile);
+  loadedLines = {};
+  loadedLfOnly = false;
   ConfigurationValues values;
   int number = AvailableFileNumber();
-  OpenTextInput(kConfigurationFile, number);
-  while (!AtEndOfText(number)) ScanConfigurationLine(values, ReadTextLine(number));
+  try {
+    OpenTextInput(kConfigurationFile, number);
+  } catch (RunError& error) {
+    if (error.number() == kFileNotFound) {
+      error.context().message =
+          "not found in " + BoardDirectoryText() + "; run heraldn in the board's directory";
+    }
+    throw;
+  }
+  Text line;
+  while (!AtEndOfText(number)) {
+    ReadTextLineInto(number, line);
+    int lineNumber = TextLinesRead(number);
+    if (line.find('\n') != Text::npos) loadedLfOnly = true;
+    std::array<int, kKeyCount> before = loadedLines;
+    ScanLine(values, line, lineNumber);
+    WarnAboutLine(line, lineNumber, before, values);
+  }
   CloseFile(number);
+  WarnAboutValues(values);
   WriteSettings(ConvertConfiguration(values));
 }
+
+int ConfigurationLine(std::string_view key) {
+  int index = KeyIndex(key);
+  return index < 0 ? 0 : loadedLines[static_cast<std::size_t>(index)];
+}
+
+bool ConfigurationLinesEndInLfOnly() { return loadedLfOnly; }
 
 std::int16_t ColorNumberToCode(std::string_view colourNumber) {
   static constexpr struct {

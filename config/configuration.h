@@ -26,6 +26,12 @@ void ScanConfigurationLine(ConfigurationValues& values, std::string_view line);
 // The record the values give, each converted as its key says.
 SettingsRecord ConvertConfiguration(const ConfigurationValues& values);
 
+// The line of heraldn.cfg that the last LoadConfiguration took the key's value from,
+// 0 when none; kept for diagnostics only.
+int ConfigurationLine(std::string_view key);
+// Whether the last heraldn.cfg read held LFs inside its lines (LF-only line ends).
+bool ConfigurationLinesEndInLfOnly();
+
 // "0".."15" to the colour codes 30..37 and 130..137; 0 for any other text. The
 // comparison is exact: "07" and " 7" name no colour.
 std::int16_t ColorNumberToCode(std::string_view colourNumber);

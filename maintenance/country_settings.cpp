@@ -3,6 +3,7 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,25 @@ std::optional<CountrySettings> CountrySettingsOfLocale(const char* localeName) {
 
 void LoadCountrySettings() {
   current_settings = CountrySettingsOfLocale("").value_or(CountrySettings{});
+}
+
+std::string DateOrderText(const CountrySettings& settings) {
+  const std::string separator(1, settings.dateSeparator);
+  switch (settings.dateOrder) {
+    case DateOrder::kDayMonthYear: return "day" + separator + "month" + separator + "year";
+    case DateOrder::kYearMonthDay: return "year" + separator + "month" + separator + "day";
+    case DateOrder::kMonthDayYear: break;
+  }
+  return "month" + separator + "day" + separator + "year";
+}
+
+std::string LocaleSourceText() {
+  // The variable that names LC_TIME's locale, in the order the C library looks.
+  for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return std::string(variable) + "=" + value;
+  }
+  return "the C default";
 }
 
 const CountrySettings& CurrentCountrySettings() { return current_settings; }

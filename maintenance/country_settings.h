@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace heraldn {
@@ -37,6 +38,11 @@ std::optional<CountrySettings> CountrySettingsOfLocale(const char* localeName);
 // Reads the environment's settings into the current ones; called once at start.
 // A locale that does not exist gives the settings of "C".
 void LoadCountrySettings();
+
+// "day/month/year": the order and the country's date separator, for messages.
+std::string DateOrderText(const CountrySettings& settings);
+// Where the date order comes from: "LC_TIME=de_DE.UTF-8", or "the C default".
+std::string LocaleSourceText();
 
 // Month-day-year, "/" and ":" until LoadCountrySettings has run.
 const CountrySettings& CurrentCountrySettings();

@@ -311,4 +311,8 @@ std::int32_t DateTextToDayNumber(std::string_view text) {
   return DateTextToDayNumber(text, CurrentCountrySettings(), CurrentYear());
 }
 
+std::optional<std::int32_t> DayNumberOfDateText(std::string_view text) {
+  return DayNumberOfText(text, CurrentCountrySettings(), CurrentYear());
+}
+
 }  // namespace heraldn

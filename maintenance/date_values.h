@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "maintenance/country_settings.h"
@@ -18,6 +19,9 @@ std::int32_t TodayDayNumber();
 // The day number of the date written in the text, in the country's date order; a
 // time of day is checked and dropped. A text that is no date: error 5.
 std::int32_t DateTextToDayNumber(std::string_view text);
+
+// The day number, or nothing for a text that is no date; the run's settings and year.
+std::optional<std::int32_t> DayNumberOfDateText(std::string_view text);
 
 // The same with the country settings and the year that completes a partial date
 // given. Only the first 129 bytes count, and a NUL ends the text. Besides the forms

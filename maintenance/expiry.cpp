@@ -10,8 +10,10 @@
 #include "news/news_source.h"
 #include "support/byte_file.h"
 #include "support/console.h"
+#include "support/diagnostics.h"
 #include "support/file_table.h"
 #include "support/replacement_file.h"
+#include "support/run_error.h"
 #include "support/text_input.h"
 #include "support/whole_file.h"
 
@@ -35,7 +37,16 @@ std::vector<bool> SurveyExpiredItems(const Text& separator) {
     NewsItemHeader header = reader.ReadHeader();
     while (reader.ReadBodyLine(line)) {
     }
-    expired.push_back(TodayDayNumber() > DateTextToDayNumber(header.expiryLine));
+    std::optional<std::int32_t> expiry = DayNumberOfDateText(header.expiryLine);
+    if (!expiry) {
+      ErrorStop(
+          kIllegalFunctionCall,
+          {DisplayName(TextInputName(source)), header.firstLine + 1, 0,
+           "item " + std::to_string(header.item) + ": expiry text " + Quoted(header.expiryLine) +
+               " is not a date (dates are read " + DateOrderText(CurrentCountrySettings()) +
+               " here, from the locale's date format)"});
+    }
+    expired.push_back(TodayDayNumber() > *expiry);
   }
   CloseFile(source);
   return expired;

@@ -1,9 +1,12 @@
 #include "news/news_source.h"
 
+#include <vector>
+
 #include "config/board_files.h"
 #include "news/news_item_record.h"
 #include "support/byte_file.h"
 #include "support/console.h"
+#include "support/diagnostics.h"
 #include "support/file_table.h"
 #include "support/record_file.h"
 #include "support/text_input.h"
@@ -20,45 +23,197 @@ NewsItemReader::NewsItemReader(int fileNumber, Text separator)
 
 bool NewsItemReader::AtEnd() const { return AtEndOfText(fileNumber_); }
 
+std::string SeparatorDescription(const Text& separator) {
+  return separator.empty() ? "(an empty line)" : Quoted(separator);
+}
+
+void NewsItemReader::ReadLine(Text& line) {
+  try {
+    ReadTextLineInto(fileNumber_, line);
+  } catch (RunError& error) {
+    if (error.number() == kInputPastEndOfFile) EndedInsideItem(error);
+    throw;
+  }
+  if (line.find('\n') != Text::npos) sawLf_ = true;
+}
+
+// The end of the file inside an item: the error names the item where it began and
+// the likeliest of the usual causes.
+void NewsItemReader::EndedInsideItem(RunError& error) const {
+  ErrorContext& context = error.context();
+  context.line = firstLine_;
+  std::string message =
+      "item " + std::to_string(item_) +
+      ", which starts here, runs into the end of the file before its separator line " +
+      SeparatorDescription(separator_) + ": ";
+  if (sawLf_) {
+    message +=
+        "the file's lines end in LF alone, so it reads as one single line (unix2dos converts it)";
+  } else if (lookalikeLine_ > 0) {
+    message += "line " + std::to_string(lookalikeLine_) + " " + Quoted(lookalike_) +
+               " is not that separator line, which must match exactly, in capitals, with "
+               "blanks only around it (SEPARATOR keeps five characters at most)";
+  } else if (blankFirstLine_ && bodyLines_ == 0) {
+    message += "an empty line after the last separator line begins a new item; remove it";
+  } else {
+    message += "end the item with that line";
+  }
+  context.message = std::move(message);
+  throw error;
+}
+
 NewsItemHeader NewsItemReader::ReadHeader() {
   NewsItemHeader header;
-  header.dateLine = ReadTextLine(fileNumber_);
-  header.expiryLine = ReadTextLine(fileNumber_);
-  header.headline = ReadTextLine(fileNumber_);
+  ++item_;
+  firstLine_ = TextLinesRead(fileNumber_) + 1;
+  bodyLines_ = 0;
+  lookalikeLine_ = 0;
+  blankFirstLine_ = false;
+  header.item = item_;
+  header.firstLine = firstLine_;
+  ReadLine(header.dateLine);
+  blankFirstLine_ = TrimView(header.dateLine).empty();
+  ReadLine(header.expiryLine);
+  ReadLine(header.headline);
   return header;
 }
 
 bool NewsItemReader::ReadBodyLine(Text& line) {
-  ReadTextLineInto(fileNumber_, line);
-  return !IsSeparatorLine(line, separator_);
+  ReadLine(line);
+  if (IsSeparatorLine(line, separator_)) return false;
+  ++bodyLines_;
+  // A line that a sysop may have meant as the separator: the same letters in
+  // another case, or the separator with more after it.
+  if (lookalikeLine_ == 0 && !separator_.empty()) {
+    std::string_view trimmed = TrimView(line);
+    if (trimmed.size() >= separator_.size() &&
+        UpperCase(trimmed.substr(0, separator_.size())) == separator_ && trimmed != separator_) {
+      lookalikeLine_ = TextLinesRead(fileNumber_);
+      lookalike_ = Text(trimmed);
+    }
+  }
+  return true;
+}
+
+namespace {
+
+std::vector<int> itemFirstLines;
+
+// Whether the bytes read are all UTF-8 with at least one sequence of several bytes:
+// the board shows code page 437, so such a file shows each of those letters wrong.
+class Utf8Scan {
+ public:
+  void Add(std::string_view bytes, int line) {
+    for (char c : bytes) {
+      auto byte = static_cast<unsigned char>(c);
+      if (pending_ > 0) {
+        if ((byte & 0xC0) != 0x80) valid_ = false;
+        --pending_;
+        continue;
+      }
+      if (byte < 0x80) continue;
+      if (byte >= 0xC2 && byte <= 0xDF) {
+        pending_ = 1;
+      } else if (byte >= 0xE0 && byte <= 0xEF) {
+        pending_ = 2;
+      } else if (byte >= 0xF0 && byte <= 0xF4) {
+        pending_ = 3;
+      } else {
+        valid_ = false;
+      }
+      if (firstLine_ == 0) firstLine_ = line;
+    }
+    if (pending_ > 0) valid_ = false;  // a line end inside a sequence
+  }
+  // The line of the first sequence, when the whole text is UTF-8 with one; else 0.
+  int Utf8Line() const { return valid_ ? firstLine_ : 0; }
+
+ private:
+  int pending_ = 0;
+  bool valid_ = true;
+  int firstLine_ = 0;
+};
+
+void WarnAboutHeaderLine(const std::string& file, int line, int item, const char* what,
+                         const Text& text, int width) {
+  if (text.size() <= static_cast<std::size_t>(width)) return;
+  Warn("header-cut", file, line,
+       "item " + std::to_string(item) + ": the " + what + " is " + std::to_string(text.size()) +
+           " characters long; only its first " + std::to_string(width) + " are kept",
+       "header lines cut at their field's width");
+}
+
+void WarnAboutBytesAfterCtrlZ(int source, const std::string& file) {
+  std::int64_t offset = TextCtrlZOffset(source);
+  if (offset < 0) return;
+  Text rest = ReadFileBytes(kNewsSource, offset + 1);
+  std::size_t behind = rest.find_first_not_of(kCtrlZ);
+  if (behind == Text::npos) return;  // an end mark or padding, nothing lost
+  Warn("ctrl-z", file, TextCtrlZLine(source),
+       "a Ctrl-Z (\\x1a) here ends the news: the " + std::to_string(rest.size() - 1) +
+           " bytes behind it are never read, so no item there is shown",
+       "Ctrl-Z bytes");
+}
+
+}  // namespace
+
+int ItemFirstLine(int itemNumber) {
+  if (itemNumber < 1 || static_cast<std::size_t>(itemNumber) > itemFirstLines.size()) return 0;
+  return itemFirstLines[static_cast<std::size_t>(itemNumber - 1)];
 }
 
 void ReadNewsSource(const Text& separator) {
-  if (!FileExists(kNewsSource)) {
+  itemFirstLines.clear();
+  const ResolvedName newsName = ResolveName(kNewsSource);
+  if (!FileExists(newsName)) {
+    if (IsDanglingLink(newsName)) {
+      Warn("dangling", DisplayName(newsName), 0,
+           "news.txt is a symbolic link to nothing (an unmounted share?); the run takes it as "
+           "no news and deletes the old bulletins",
+           "links to nothing");
+    }
     WriteLine("There is not any news to post!");
     return;
   }
   if (FileExists(kItemFile)) DeleteFile(kItemFile);
   int source = AvailableFileNumber();
-  OpenTextInput(kNewsSource, source);
+  OpenTextInput(newsName, source);
+  const std::string file = DisplayName(newsName);
   // news.dat is new and its records follow one another, so they go out as bytes
   // through one buffered file: the same file as writing each record on its own.
   int items = -1;
   NewsItemReader reader(source, separator);
+  Utf8Scan utf8;
   std::int16_t itemCounter = 0;
   NewsItemRecord record;
   record.Clear();
+  Text line;
   while (!reader.AtEnd()) {
     itemCounter = static_cast<std::int16_t>(itemCounter + 1);  // wraps as 16 bits do
     record.itemNumber.Set(itemCounter);
     NewsItemHeader header = reader.ReadHeader();
+    itemFirstLines.push_back(header.firstLine);
+    utf8.Add(header.dateLine, header.firstLine);
+    utf8.Add(header.expiryLine, header.firstLine + 1);
+    utf8.Add(header.headline, header.firstLine + 2);
+    WarnAboutHeaderLine(file, header.firstLine, header.item, "date line", header.dateLine, 20);
+    WarnAboutHeaderLine(file, header.firstLine + 1, header.item, "expiry line", header.expiryLine,
+                        20);
+    WarnAboutHeaderLine(file, header.firstLine + 2, header.item, "headline", header.headline, 80);
     record.dateLine.Store(header.dateLine);
     record.expiryDate.Store(header.expiryLine);
     record.headline.Store(header.headline);
     int stored = 0;
-    Text line;
     while (reader.ReadBodyLine(line)) {
+      utf8.Add(line, TextLinesRead(source));
       if (stored < kBodySlots) record.bodyLines[stored++].Store(line);
+    }
+    utf8.Add(line, TextLinesRead(source));
+    if (reader.bodyLines() > kBodySlots) {
+      Warn("body-lines", file, header.firstLine,
+           "item " + std::to_string(header.item) + " has " + std::to_string(reader.bodyLines()) +
+               " body lines; the bulletins show its first " + std::to_string(kBodySlots),
+           "items with more than 35 body lines");
     }
     record.lineCount.Set(static_cast<std::int16_t>(stored));
     if (items < 0) {
@@ -66,11 +221,25 @@ void ReadNewsSource(const Text& separator) {
       OpenByteFile(kItemFile, items);
     }
     // Record itemNumber; a counter wrapped below 1 gives error 63 as the record would.
+    if (record.itemNumber.Get() < 1) {
+      ErrorStop(kBadRecordNumber,
+                {file, header.firstLine, 0,
+                 "item " + std::to_string(header.item) +
+                     ": news.txt holds more than 32767 items, more than news.dat can number"});
+    }
     SetPosition(items, RecordPosition(record.itemNumber.Get(), kNewsItemRecordLength));
     WriteBytes(items,
                std::string_view(reinterpret_cast<const char*>(&record), kNewsItemRecordLength));
     record.Clear();
   }
+  if (int utf8Line = utf8.Utf8Line(); utf8Line > 0) {
+    Warn("utf-8", file, utf8Line,
+         "the file is written in UTF-8, but the board shows code page 437, so each letter "
+         "outside ASCII appears as two or three wrong characters (iconv -f UTF-8 -t CP437 "
+         "converts it)",
+         "UTF-8 warnings");
+  }
+  WarnAboutBytesAfterCtrlZ(source, file);
   CloseFile(items);
   CloseFile(source);
 }

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "news/news_item_record.h"
+#include "support/run_error.h"
 #include "support/text.h"
 
 namespace heraldn {
@@ -15,13 +17,16 @@ namespace heraldn {
 bool IsSeparatorLine(std::string_view line, const Text& separator);
 
 struct NewsItemHeader {
-  Text dateLine;    // first header line, as read
-  Text expiryLine;  // second header line, the expiry date text
-  Text headline;    // third header line
+  Text dateLine;      // first header line, as read
+  Text expiryLine;    // second header line, the expiry date text
+  Text headline;      // third header line
+  int item = 0;       // the item's number in the file, from 1
+  int firstLine = 0;  // the line of dateLine; the others follow it
 };
 
 // Reads the items of an open news file one at a time. The end of the file is
-// tested only before an item; inside one it stops the run with error 62.
+// tested only before an item; inside one it stops the run with error 62, whose
+// line names the item, its first line and the likely cause.
 class NewsItemReader {
  public:
   NewsItemReader(int fileNumber, Text separator);
@@ -31,16 +36,35 @@ class NewsItemReader {
   // The next body line of the item, or false when the separator line (consumed)
   // ends the item.
   bool ReadBodyLine(Text& line);
+  // The body lines of the current item read so far.
+  int bodyLines() const { return bodyLines_; }
 
  private:
+  void ReadLine(Text& line);
+  [[noreturn]] void EndedInsideItem(RunError& error) const;
+
   int fileNumber_;
   Text separator_;
+  int item_ = 0;
+  int firstLine_ = 0;
+  int bodyLines_ = 0;
+  bool blankFirstLine_ = false;
+  bool sawLf_ = false;
+  int lookalikeLine_ = 0;  // a body line that looks like the separator but is not it
+  Text lookalike_;
 };
+
+// The separator line as the sysop would write it, for messages.
+std::string SeparatorDescription(const Text& separator);
 
 // news.txt missing: prints "There is not any news to post!" and leaves news.dat.
 // Otherwise news.dat is rebuilt with one record per item; an item keeps its first
 // 35 body lines.
 void ReadNewsSource(const Text& separator);
+
+// The line of news.txt where item n began as the last import read it; 0 when it is
+// not known. Kept in memory for diagnostics only.
+int ItemFirstLine(int itemNumber);
 
 // Reads news.dat from record 1 on and stops at the first record whose itemNumber is
 // 0; a record past the end reads as zeros and so ends the list, and a missing

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -72,6 +73,18 @@ bool NamesReachSameFile(const ResolvedName& first, const ResolvedName& second) {
   return firstDirectory == secondDirectory && SameNameIgnoringCase(firstLast, secondLast);
 }
 
+std::vector<std::string> CaseVariants(std::string_view name) {
+  std::vector<std::string> variants;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return variants;
+  while (dirent* entry = readdir(dir)) {
+    if (SameNameIgnoringCase(entry->d_name, name)) variants.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  std::sort(variants.begin(), variants.end());
+  return variants;
+}
+
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -100,12 +113,17 @@ std::string_view LastComponent(const ResolvedName& name) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+std::string BoardDirectoryText() {
+  char* cwd = getcwd(nullptr, 0);
+  std::string board = cwd != nullptr ? cwd : ".";
+  std::free(cwd);
+  return board;
+}
+
 std::string DisplayName(const ResolvedName& name) {
   const std::string& path = name.path;
   if (path.empty() || path[0] != '/') return path.rfind("./", 0) == 0 ? path.substr(2) : path;
-  char* cwd = getcwd(nullptr, 0);
-  std::string board = cwd != nullptr ? cwd : "";
-  std::free(cwd);
+  std::string board = BoardDirectoryText();
   if (!board.empty() && board != "/" && path.size() > board.size() + 1 &&
       path.compare(0, board.size(), board) == 0 && path[board.size()] == '/') {
     return path.substr(board.size() + 1);

@@ -8,6 +8,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace heraldn {
 
@@ -27,6 +28,9 @@ ResolvedName ResolveBeside(const ResolvedName& neighbour, std::string_view compo
 // The last component of a resolved name.
 std::string_view LastComponent(const ResolvedName& name);
 
+// The current directory, the board's, as an absolute path ("." when it cannot be told).
+std::string BoardDirectoryText();
+
 // The name for a sysop's eyes: the resolved path, relative to the current (board)
 // directory when it lies inside it.
 std::string DisplayName(const ResolvedName& name);
@@ -35,6 +39,9 @@ std::string DisplayName(const ResolvedName& name);
 // file when both exist, else the same directory and the same name but for case.
 bool NamesReachSameFile(const ResolvedName& a, const ResolvedName& b);
 bool NamesReachSameFile(std::string_view a, std::string_view b);
+
+// Every entry of the current directory that is the name but for case, sorted.
+std::vector<std::string> CaseVariants(std::string_view name);
 
 // True when the two names are the same letters but for case (ASCII letters only).
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);

@@ -37,6 +37,7 @@ struct OpenFile {
   bool atEnd = false;
   int linesRead = 0;
   std::int64_t ctrlZOffset = -1;
+  int ctrlZLine = 0;
   // Byte file: the write position (from 1). Byte and record files: the bytes not yet
   // written, which belong at pendingStart.
   std::int64_t position = 1;

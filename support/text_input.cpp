@@ -64,6 +64,7 @@ int PeekByte(OpenFile& entry, std::source_location where) {
   if (byte == kCtrlZ) {
     entry.atEnd = true;
     entry.ctrlZOffset = entry.bufferOffset + static_cast<std::int64_t>(entry.bufferStart);
+    entry.ctrlZLine = entry.linesRead + 1;
     return -1;
   }
   return static_cast<unsigned char>(byte);
@@ -143,6 +144,10 @@ int TextLinesRead(int number) {
 
 std::int64_t TextCtrlZOffset(int number) {
   return FileEntry(number, FileKind::kTextInput, std::source_location::current()).ctrlZOffset;
+}
+
+int TextCtrlZLine(int number) {
+  return FileEntry(number, FileKind::kTextInput, std::source_location::current()).ctrlZLine;
 }
 
 const ResolvedName& TextInputName(int number) {

@@ -34,6 +34,8 @@ bool AtEndOfText(int number, std::source_location where = std::source_location::
 int TextLinesRead(int number);
 // The file offset of the Ctrl-Z that ended the data, or -1 when none has been met.
 std::int64_t TextCtrlZOffset(int number);
+// The line in which that Ctrl-Z stands.
+int TextCtrlZLine(int number);
 // The name of the open text input, as resolved when it was opened.
 const ResolvedName& TextInputName(int number);
 

@@ -50,6 +50,12 @@ bool FileExists(const ResolvedName& name) {
   return stat(name.path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool IsDanglingLink(const ResolvedName& name) {
+  struct stat info;
+  return lstat(name.path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+         stat(name.path.c_str(), &info) != 0;
+}
+
 void DeleteFile(std::string_view name, std::source_location where) {
   DeleteFile(ResolveName(name, where), where);
 }

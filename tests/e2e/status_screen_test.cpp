@@ -352,6 +352,11 @@ TerminalRun RunOnTerminal(const std::string& board, const std::vector<std::strin
   return run;
 }
 
+// The line on standard error of a run without heraldn.cfg in the fixture's board.
+std::string NotFoundLine(const std::string& board) {
+  return "heraldn: heraldn.cfg: not found in " + board + "; run heraldn in the board's directory\n";
+}
+
 // The report's address masked, which names a place in the program.
 std::string MaskAddress(const std::string& output) {
   return std::regex_replace(output, std::regex("at address [0-9A-F]{4}:[0-9A-F]{4}"),
@@ -391,18 +396,18 @@ TEST_F(StatusScreenTest, OnATerminalTheReportWaitsForOneKeyWithoutEcho) {
     EXPECT_EQ(255, run.exitStatus) << ::testing::PrintToString(key);
     EXPECT_TRUE(run.echoWasOff);
     EXPECT_TRUE(run.restored);
-    EXPECT_EQ(
-        "\r\nFile not found in module HERALDN  at address XXXX:XXXX\r\n"
-        "\r\nPress any key to return to system\r\n" +
-            kReset,
-        MaskAddress(run.output));
+    // The error's line stands between the report and the wait for a key.
+    EXPECT_EQ("\r\nFile not found in module HERALDN  at address XXXX:XXXX\r\n" +
+                  NotFoundLine(board_) + "\r\nPress any key to return to system\r\n" + kReset,
+              MaskAddress(run.output));
   }
 }
 
 TEST_F(StatusScreenTest, WithoutAKeyboardOrAScreenTheReportDoesNotWait) {
   TerminalRun run = RunOnTerminal(board_, {"LC_ALL=C"}, false, "");
   EXPECT_EQ(255, run.exitStatus);
-  EXPECT_EQ("\r\nFile not found in module HERALDN  at address XXXX:XXXX\r\n" + kReset,
+  EXPECT_EQ("\r\nFile not found in module HERALDN  at address XXXX:XXXX\r\n" +
+                NotFoundLine(board_) + kReset,
             MaskAddress(run.output));
 
   std::string outputFile = board_ + ".report";
@@ -411,7 +416,7 @@ TEST_F(StatusScreenTest, WithoutAKeyboardOrAScreenTheReportDoesNotWait) {
   std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   unlink(outputFile.c_str());
   EXPECT_EQ(255, run.exitStatus);
-  EXPECT_EQ("", run.output);
+  EXPECT_EQ(NotFoundLine(board_), run.output);
   EXPECT_EQ("\r\nFile not found in module HERALDN  at address XXXX:XXXX\r\n", MaskAddress(output));
 }
 
