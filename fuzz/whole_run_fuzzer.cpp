@@ -9,7 +9,8 @@
 // creates nothing beside its board, and after status 0 the work files are gone.
 // A stop must name its error: the run turns an exception it does not know into
 // "Unprintable error" and a failed allocation into "Out of string space", and
-// neither may come from inputs this small.
+// neither may come from inputs this small. On standard error a stopped run writes
+// exactly one error line, and a run that ends normally only warnings and notes.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include "app/program_run.h"
 #include "fuzz/fuzz_files.h"
 #include "support/console.h"
+#include "support/diagnostics.h"
 #include "support/file_names.h"
 #include "support/file_table.h"
 
@@ -65,6 +67,23 @@ std::vector<std::string> Entries(const std::string& directory) {
   return names;
 }
 
+// The lines of standard error that are neither warnings nor notes; a line that is
+// not in the program's form at all counts as a fault.
+int ErrorLines(std::string_view text) {
+  int errors = 0;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) __builtin_trap();
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    if (line.substr(0, 9) != "heraldn: ") __builtin_trap();
+    if (line.find(": warning: ") == std::string_view::npos && line.substr(9, 6) != "note: ") {
+      ++errors;
+    }
+  }
+  return errors;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -101,9 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string console;
   heraldn::StartConsoleForTest([&console](std::string_view text) { console += text; },
                                size % 2 == 1);
+  std::string diagnostics;
+  heraldn::SendDiagnosticsForTest([&diagnostics](std::string_view text) { diagnostics += text; });
   const int status = heraldn::RunProgram();
   heraldn::StartConsoleForTest([](std::string_view) {}, false);
+  heraldn::SendDiagnosticsForTest(nullptr);
   if (status != 0 && status != 255) __builtin_trap();
+  if (ErrorLines(diagnostics) != (status == 255 ? 1 : 0)) __builtin_trap();
   if (status == 255 && (console.find("\r\nUnprintable error in module") != std::string::npos ||
                         console.find("\r\nOut of string space in module") != std::string::npos)) {
     __builtin_trap();

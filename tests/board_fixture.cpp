@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "support/console.h"
@@ -67,31 +68,51 @@ void BoardFixture::EnterBoard() {
   StartConsoleForTest([](std::string_view) {}, false);
 }
 
-BoardFixture::RunResult BoardFixture::RunHeraldn(
-    const std::vector<std::string>& environment) const {
+namespace {
+
+std::string TakeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  unlink(path.c_str());
+  return content.str();
+}
+
+}  // namespace
+
+BoardFixture::RunResult BoardFixture::RunHeraldn(const std::vector<std::string>& environment,
+                                                 const std::vector<std::string>& arguments) const {
   RunResult result;
   std::string outputPath = board_ + ".out";
+  std::string errorPath = board_ + ".err";
+  std::vector<char*> argv = {const_cast<char*>("heraldn")};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   pid_t child = fork();
   if (child == 0) {
     if (chdir(board_.c_str()) != 0) _exit(127);
     int in = open("/dev/null", O_RDONLY);
     int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0) _exit(127);
+    int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
     for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
-    execl(HERALDN_BINARY, "heraldn", static_cast<char*>(nullptr));
+    execv(HERALDN_BINARY, argv.data());
     _exit(127);
   }
   int status = 0;
   waitpid(child, &status, 0);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::ifstream in(outputPath, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  result.output = content.str();
-  unlink(outputPath.c_str());
+  result.output = TakeFile(outputPath);
+  result.errors = TakeFile(errorPath);
   return result;
+}
+
+std::string MaskAddress(const std::string& output) {
+  return std::regex_replace(output, std::regex("at address [0-9A-F]{4}:[0-9A-F]{4}"),
+                            "at address XXXX:XXXX");
 }
 
 std::string CrLfLines(const std::vector<std::string>& lines) {

@@ -27,17 +27,23 @@ class BoardFixture : public ::testing::Test {
 
   struct RunResult {
     int exitStatus = -1;
-    std::string output;
+    std::string output;  // standard output
+    std::string errors;  // standard error
   };
-  // Runs the built heraldn in the board directory, standard output to a file,
-  // standard input from /dev/null; extra environment as NAME=VALUE entries.
-  RunResult RunHeraldn(const std::vector<std::string>& environment = {}) const;
+  // Runs the built heraldn in the board directory, standard output and standard
+  // error to files, standard input from /dev/null; extra environment as NAME=VALUE
+  // entries, and the program's arguments.
+  RunResult RunHeraldn(const std::vector<std::string>& environment = {},
+                       const std::vector<std::string>& arguments = {}) const;
 
   std::string board_;
 
  private:
   std::string previousDirectory_;
 };
+
+// The error report's address masked: it names a place in the program.
+std::string MaskAddress(const std::string& output);
 
 // Joins lines, each followed by CR LF.
 std::string CrLfLines(const std::vector<std::string>& lines);

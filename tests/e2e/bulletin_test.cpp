@@ -14,6 +14,7 @@ namespace {
 
 using testing::BoardFixture;
 using testing::CrLfLines;
+using testing::MaskAddress;
 
 const std::string kEsc = "\x1b";
 const std::string kEnd = " \r\n";
@@ -33,11 +34,6 @@ std::string StatusScreen(const std::string& creating) {
   return CrLfLines({"Heraldane - News Generator", "Running on Test Board thanks to Sysop", "",
                     "Midnight file maintenance is OFF", "", "Creating " + creating, "",
                     "Reading in News.txt", ""});
-}
-
-// The error report with its address masked: the address names a place in the code.
-std::string MaskAddress(const std::string& output) {
-  return std::regex_replace(output, std::regex("[0-9A-F]{4}:[0-9A-F]{4}"), "XXXX:XXXX");
 }
 
 class BulletinRunTest : public BoardFixture {};

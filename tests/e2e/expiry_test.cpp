@@ -17,14 +17,6 @@ const NewsItem kOld{"Posted 12/01/89", "1 Jan 1990", "Long gone", {"Was news onc
 const NewsItem kOlder{"Posted 11/01/89", "2 Jan 1990", "Also gone", {}};
 const NewsItem kLasting{"Posted 12/20/96", "31 Dec 2078", "Here to stay", {"Line one", "Line two"}};
 
-// The error report with its address, which names a place in the program, masked.
-std::string MaskAddress(std::string output) {
-  const std::string marker = " at address ";
-  std::size_t at = output.rfind(marker);
-  if (at != std::string::npos) output.replace(at + marker.size(), 9, "XXXX:XXXX");
-  return output;
-}
-
 class ExpiryRunTest : public BoardFixture {
  protected:
   void SetUp() override {

@@ -357,12 +357,6 @@ std::string NotFoundLine(const std::string& board) {
   return "heraldn: heraldn.cfg: not found in " + board + "; run heraldn in the board's directory\n";
 }
 
-// The report's address masked, which names a place in the program.
-std::string MaskAddress(const std::string& output) {
-  return std::regex_replace(output, std::regex("at address [0-9A-F]{4}:[0-9A-F]{4}"),
-                            "at address XXXX:XXXX");
-}
-
 TEST_F(StatusScreenTest, OnATerminalTheScreenIsDrawnInColour) {
   WriteFile("heraldn.cfg", CrLfLines({"SYSOP=Owl", "BBSNAME=Caf\x82 \xCD", "PATHTOFILE=news",
                                       "ANSEXT=ANS", "RUNATMIDNIGHT=YES"}));

@@ -2,6 +2,8 @@
 // rewrite can leave, and what the stage leaves in news.dat and on the console.
 #include "maintenance/expiry.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -204,6 +206,17 @@ TEST_F(ExpireOldNewsTest, KeptItemsComeBackWholeAndNewsDatIsLeftToTheImport) {
   EXPECT_EQ("DONE  1 News items deleted\r\n", console);
   EXPECT_EQ(CrLfLines(kept), ReadFile("news.txt"));
   EXPECT_EQ("stale", ReadFile("news.dat"));
+}
+
+TEST_F(ExpireOldNewsTest, RewrittenNewsTxtKeepsTheOldOnesPermissions) {
+  WriteFile("news.txt",
+            CrLfLines({"kept", "31 Dec 2078", "Kept", "***", "gone", "1 Jan 1990", "Gone", "***"}));
+  chmod(PathOf("news.txt").c_str(), 0660);
+  ExpireOldNews();
+  struct stat info;
+  ASSERT_EQ(0, stat(PathOf("news.txt").c_str(), &info));
+  EXPECT_EQ(0660u, info.st_mode & 07777);
+  EXPECT_EQ(CrLfLines({"kept", "31 Dec 2078", "Kept", "***"}), ReadFile("news.txt"));
 }
 
 // Whatever stops the survey stops the run before any file changes.

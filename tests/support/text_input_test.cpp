@@ -134,6 +134,37 @@ TEST_F(FilesTest, LineEndsAcrossShortReads) {
   LimitTextReadsForTest(nullptr);
 }
 
+TEST_F(FilesTest, LinesCountAsTheyAreReadAndACtrlZKnowsItsLine) {
+  struct Case {
+    std::string bytes;
+    int lines;           // lines in the file by the line rule
+    int ctrlZLine;       // the line a Ctrl-Z stands in, 0 for none
+    std::int64_t ctrlZ;  // its offset, -1 for none
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\nc", 3, 0, -1},
+      {"a\nb\nc\n", 1, 0, -1},     // LF alone: one line
+      {"a\r\n\nb\r\n", 2, 0, -1},  // a lone LF joins the next line
+      {"a\r\rb", 3, 0, -1},        // lone CRs end lines too
+      {"a\r\n\x1a"
+       "b\r\n",
+       1, 2, 3},  // the Ctrl-Z begins line 2
+      {"a\r\nb\x1a"
+       "c\r\n",
+       2, 2, 4},  // the Ctrl-Z ends line 2 inside it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    WriteFile("lines.txt", c.bytes);
+    OpenTextInput("lines.txt", 1);
+    while (!AtEndOfText(1)) ReadTextLine(1);
+    EXPECT_EQ(c.lines, TextLinesRead(1));
+    EXPECT_EQ(c.ctrlZLine, TextCtrlZLine(1));
+    EXPECT_EQ(c.ctrlZ, TextCtrlZOffset(1));
+    CloseFile(1);
+  }
+}
+
 TEST_F(FilesTest, OpenTextInputFailures) {
   mkdir(PathOf("folder").c_str(), 0755);
   WriteFile("plain.txt", "x");
