@@ -204,10 +204,11 @@ std::optional<std::int32_t> DayNumberOfText(std::string_view text, const Country
   const Part* parts = list->parts.data();
   const std::size_t count = list->count;
   if (!IsSeparatorOrBlank(parts[count - 1].after)) return std::nullopt;
-  // Only a number and a month name and nothing more may follow blanks at the start.
+  // Only a number and a month name and nothing more (but blanks, which may end any
+  // text) may follow blanks at the start.
   if (start > 0 &&
       !(count == 2 && parts[0].kind == PartKind::kNumber && parts[1].kind == PartKind::kMonth &&
-        parts[1].after == Separator::kNothing && !list->dayName)) {
+        IsSeparatorOrBlank(parts[1].after) && !list->dayName)) {
     return std::nullopt;
   }
 

@@ -24,17 +24,27 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kIntentHeading = "heraldn expiry intent";
 
+// Items from this number on have no record number in news.dat.
+constexpr std::size_t kFirstItemWithoutRecord = 32768;
+
+struct Survey {
+  std::vector<bool> expired;  // one bit per item, set when it has expired
+  int unnumberedLine = 0;     // the first line of item 32768, 0 when there is none
+};
+
 // One bit per item of news.txt, set when the item has expired. Every expiry line is
 // read as a date here, whole, before anything changes; the rewrite only follows
 // these bits, so no item is judged twice and no date can stop the run half done.
-std::vector<bool> SurveyExpiredItems(const Text& separator) {
-  std::vector<bool> expired;
+Survey SurveyExpiredItems(const Text& separator) {
+  Survey survey;
+  std::vector<bool>& expired = survey.expired;
   int source = AvailableFileNumber();
   OpenTextInput(kNewsSource, source);
   NewsItemReader reader(source, separator);
   Text line;
   while (!reader.AtEnd()) {
     NewsItemHeader header = reader.ReadHeader();
+    if (expired.size() + 1 == kFirstItemWithoutRecord) survey.unnumberedLine = header.firstLine;
     while (reader.ReadBodyLine(line)) {
     }
     std::optional<std::int32_t> expiry = DayNumberOfDateText(header.expiryLine);
@@ -49,7 +59,7 @@ std::vector<bool> SurveyExpiredItems(const Text& separator) {
     expired.push_back(TodayDayNumber() > *expiry);
   }
   CloseFile(source);
-  return expired;
+  return survey;
 }
 
 // One item line in the written syntax, to a byte file or to the new news file.
@@ -71,6 +81,16 @@ void WriteItem(Target& target, NewsItemReader& reader, const Text& separator, Te
   WriteItemLine(target, Trim(header.headline));
   while (reader.ReadBodyLine(line)) WriteItemLine(target, TrimRight(line));
   WriteItemLine(target, separator);
+}
+
+// The bytes of news.txt from its first Ctrl-Z to its end when anything but Ctrl-Z
+// bytes stands there; nothing otherwise.
+Text BytesBehindCtrlZ(int source) {
+  std::int64_t offset = TextCtrlZOffset(source);
+  if (offset < 0) return {};
+  Text tail = ReadFileBytes(kNewsSource, offset + 1);
+  if (tail.find_first_not_of(kCtrlZ) == Text::npos) return {};
+  return tail;
 }
 
 struct MoveResult {
@@ -105,6 +125,13 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
       if (!kept) kept.emplace(ResolveName(kNewsSource), kRewrittenNewsFile);
       WriteItem(*kept, reader, separator, line);
     }
+  }
+  // Bytes behind a stray Ctrl-Z were never read as items, so they stay as they
+  // are; a file that merely ends in Ctrl-Z bytes loses them.
+  Text tail = BytesBehindCtrlZ(source);
+  if (!tail.empty()) {
+    if (!kept) kept.emplace(ResolveName(kNewsSource), kRewrittenNewsFile);
+    kept->Write(tail);
   }
   FlushFile(archive);
   CloseFile(archive);
@@ -258,9 +285,17 @@ void ExpireOldNews() {
   SettingsRecord settings = ReadSettings();
   Text separator = SeparatorText(settings);
   if (!FileExists(kNewsSource)) return;
-  std::vector<bool> expired = SurveyExpiredItems(separator);
+  Survey survey = SurveyExpiredItems(separator);
+  const std::vector<bool>& expired = survey.expired;
   std::int16_t moved = 0;
   if (std::find(expired.begin(), expired.end(), true) != expired.end()) {
+    // The store pass would meet item 32768 without a record number; it stops the run
+    // before anything changes.
+    if (survey.unnumberedLine > 0) {
+      ErrorStop(kBadRecordNumber, {DisplayName(ResolveName(kNewsSource)), survey.unnumberedLine, 0,
+                                   "item 32768: news.txt holds more than 32767 items, more than "
+                                   "news.dat can number"});
+    }
     moved = RewriteNews(separator, expired);
   }
   SetForeground(kLightRed);

@@ -302,7 +302,8 @@ TEST(DateTextTest, SeparatorsAndBlanks) {
       kMonthDayYear, 1996);
 }
 
-// A number and a month name are the only text that may start with a blank.
+// A number and a month name are the only text that may start with a blank; blanks
+// may end it, as they may end every text.
 TEST(DateTextTest, BlanksAtTheStart) {
   ExpectCases(
       {
@@ -310,7 +311,8 @@ TEST(DateTextTest, BlanksAtTheStart) {
           {" 25-Dec", 35424},
           {" 25Dec", 35424},
           {"  25 December", 35424},
-          {" 25 Dec ", kNoDate},
+          {" 25 Dec ", 35424},
+          {"  25 Dec    ", 35424},
           {" 25 Dec 1996", kNoDate},
           {" Dec 25", kNoDate},
           {" Wed 25 Dec", kNoDate},
