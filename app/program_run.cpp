@@ -18,6 +18,7 @@
 #include "support/diagnostics.h"
 #include "support/file_names.h"
 #include "support/file_table.h"
+#include "support/open_policy.h"
 #include "support/run_error.h"
 #include "support/run_lock.h"
 #include "support/whole_file.h"
@@ -113,6 +114,7 @@ int RunProgram() {
   RunLock lock;
   try {
     try {
+      SetOwnFileNames({kSettingsFile, kItemFile, kExpiryIntentFile, kRewrittenNewsFile});
       lock.Acquire();
       WarnAboutTwoSpellings();
       RunStages();

@@ -236,7 +236,7 @@ SettingsRecord ConvertConfiguration(const ConfigurationValues& values) {
 }
 
 void LoadConfiguration() {
-  if (FileExists(kSettingsFile)) DeleteFile(kSettingsFile);
+  RemoveOwnFile(kSettingsFile);
   loadedLines = {};
   loadedLfOnly = false;
   ConfigurationValues values;
@@ -261,7 +261,9 @@ void LoadConfiguration() {
   }
   CloseFile(number);
   WarnAboutValues(values);
-  WriteSettings(ConvertConfiguration(values));
+  SettingsRecord settings = ConvertConfiguration(values);
+  CreateOwnFile(kSettingsFile);
+  WriteSettings(settings);
 }
 
 int ConfigurationLine(std::string_view key) {

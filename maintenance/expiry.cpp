@@ -1,5 +1,7 @@
 #include "maintenance/expiry.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <vector>
@@ -155,7 +157,8 @@ ExpiryIntent PrepareIntent() {
 }
 
 void WriteIntent(const ExpiryIntent& intent) {
-  if (FileExists(kExpiryIntentFile)) DeleteFile(kExpiryIntentFile);
+  RemoveOwnFile(kExpiryIntentFile);
+  CreateOwnFile(kExpiryIntentFile);
   int file = AvailableFileNumber();
   OpenByteFile(kExpiryIntentFile, file);
   WriteBytes(file, EncodeExpiryIntent(intent));
@@ -193,14 +196,17 @@ void SettleRewrite(const ExpiryIntent& intent) {
   bool replaced =
       !news.exists || news.device != intent.newsDevice || news.inode != intent.newsInode;
   if (!replaced) RestoreArchive(intent);
-  if (FileExists(kRewrittenNewsFile)) DeleteFile(kRewrittenNewsFile);
+  RemoveOwnFile(kRewrittenNewsFile);
   SyncDirectoryOf(kExpiryIntentFile);
   DeleteFile(kExpiryIntentFile);
   SyncDirectoryOf(kExpiryIntentFile);
 }
 
 std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired) {
-  if (FileExists(kRewrittenNewsFile)) DeleteFile(kRewrittenNewsFile);
+  // A news.txt this user may not write is neither replaced nor deleted: refused
+  // before anything of the rewrite changes.
+  RefuseReadOnly(ResolveName(kNewsSource));
+  RemoveOwnFile(kRewrittenNewsFile);
   ExpiryIntent intent = PrepareIntent();
   try {
     WriteIntent(intent);
@@ -306,14 +312,25 @@ void ExpireOldNews() {
 }
 
 void RecoverInterruptedExpiry() {
-  if (!FileExists(kExpiryIntentFile)) return;
+  // The intent is the run's own: one that is no regular file, or that another user
+  // left, is no intent of a run's and is refused before anything changes.
+  OwnFileState state = OwnFileStateOf(kExpiryIntentFile);
+  if (!state.exists) return;
+  if (!state.regular || (state.owner != geteuid() && state.owner != 0)) {
+    const ResolvedName name = ResolveName(kExpiryIntentFile);
+    ErrorStop(kPathFileAccessError,
+              {DisplayName(name), 0, 0,
+               state.regular ? "belongs to another user, so it is no intent of this run's; "
+                               "remove it if no run of heraldn left it"
+                             : "is no regular file, so it is no intent of this run's; remove it"});
+  }
   std::optional<ExpiryIntent> intent = DecodeExpiryIntent(ReadFileBytes(kExpiryIntentFile, 1));
   if (intent) {
     SettleRewrite(*intent);
     return;
   }
   // Cut short while it was being written, so the append had not begun.
-  if (FileExists(kRewrittenNewsFile)) DeleteFile(kRewrittenNewsFile);
+  RemoveOwnFile(kRewrittenNewsFile);
   DeleteFile(kExpiryIntentFile);
   SyncDirectoryOf(kExpiryIntentFile);
 }

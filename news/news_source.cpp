@@ -175,7 +175,7 @@ void ReadNewsSource(const Text& separator) {
     WriteLine("There is not any news to post!");
     return;
   }
-  if (FileExists(kItemFile)) DeleteFile(kItemFile);
+  RemoveOwnFile(kItemFile);
   int source = AvailableFileNumber();
   OpenTextInput(newsName, source);
   const std::string file = DisplayName(newsName);
@@ -217,6 +217,7 @@ void ReadNewsSource(const Text& separator) {
     }
     record.lineCount.Set(static_cast<std::int16_t>(stored));
     if (items < 0) {
+      CreateOwnFile(kItemFile);
       items = AvailableFileNumber();
       OpenByteFile(kItemFile, items);
     }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "support/file_table.h"
+#include "support/open_policy.h"
 #include "support/os_error.h"
 #include "support/run_error.h"
 #include "support/text_input.h"
@@ -58,10 +59,9 @@ std::int64_t AppendPosition(const ResolvedName& name, std::source_location where
   int refused = 0;
   Fd fd = OpenWritable(name, O_WRONLY | O_APPEND, refused, where);
   if (refused != 0) FileErrorStop(refused, FileAction::kWrite, name, where);
-  fd = Fd(open(name.path.c_str(), O_RDONLY | O_CLOEXEC));
+  fd = Fd(open(name.path.c_str(), O_RDONLY | OpenFlagsFor(name)));
   if (!fd) FileErrorStop(errno, FileAction::kOpen, name, where);
-  struct stat info;
-  if (fstat(fd.get(), &info) != 0) FileErrorStop(errno, FileAction::kRead, name, where);
+  struct stat info = RequireRegularFile(fd, name, where);
   std::int64_t length = info.st_size;
   std::int64_t searched = length < kAppendSearchLength ? length : kAppendSearchLength;
   char tail[kAppendSearchLength];

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "support/open_policy.h"
 #include "support/os_error.h"
 #include "support/run_error.h"
 
@@ -50,11 +51,7 @@ void RefuseIfOpen(const ResolvedName& name, std::source_location where) {
 
 OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name,
                        std::source_location where) {
-  struct stat info;
-  if (fstat(fd.get(), &info) != 0) FileErrorStop(errno, FileAction::kOpen, name, where);
-  if (S_ISDIR(info.st_mode)) {
-    FileStop(kPathFileAccessError, name, "is a directory, not a file", where);
-  }
+  struct stat info = RequireRegularFile(fd, name, where);
   OpenFile& entry = table[number];
   entry = OpenFile();
   entry.kind = kind;

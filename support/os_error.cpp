@@ -40,7 +40,10 @@ int ErrorFromErrno(int error, FileAction action, bool directoryFound) {
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EEXIST: return kPathFileAccessError;
+    case EEXIST:
+    case ELOOP:  // a link where none is followed
+    case ENXIO:  // a FIFO without a reader, a device without its driver
+      return kPathFileAccessError;
     case ENOENT:
       if (action == FileAction::kCreate || action == FileAction::kReplace) return kPathNotFound;
       if (action == FileAction::kOpen) return directoryFound ? kFileNotFound : kPathNotFound;
@@ -60,7 +63,8 @@ void FileErrorStop(int error, FileAction action, const ResolvedName& name,
                    std::source_location where) {
   std::string message = ActionText(action);
   message += ": ";
-  message += std::strerror(error);
+  message += error == ELOOP ? "it is a symbolic link, which this run does not follow"
+                            : std::strerror(error);
   ErrorStop(ErrorFromErrno(error, action, name.directoryFound),
             {DisplayName(name), 0, error, std::move(message)}, where);
 }

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
+#include "support/diagnostics.h"
 #include "support/os_error.h"
 #include "support/run_error.h"
 #include "support/whole_file.h"
@@ -25,12 +28,13 @@ ReplacementFile::ReplacementFile(const ResolvedName& target, std::string_view te
   if (stat(target_.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     FileStop(kPathFileAccessError, target_, "is a directory, so no file can replace it", where);
   }
-  // A killed run may have left one behind, in any letter case.
-  for (;;) {
-    temporary_ = ResolveBeside(target_, temporaryName);
-    if (!FileExists(temporary_)) break;
-    DeleteFile(temporary_, where);
-  }
+  // A file this process may not write is not replaced behind its back.
+  RefuseReadOnly(target_, where);
+  // A killed run may have left one behind, in any letter case; a link planted there
+  // goes, never followed.
+  temporary_ = ResolveBeside(target_, temporaryName);
+  RemoveOwnFile(temporary_, where);
+  temporary_ = ResolveBeside(target_, temporaryName);
   fd_ =
       Fd(open(temporary_.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd_) FileErrorStop(errno, FileAction::kCreate, temporary_, where);
@@ -41,6 +45,20 @@ ReplacementFile::~ReplacementFile() {
   if (committed_ || !created_) return;
   fd_.Close();
   unlink(temporary_.path.c_str());
+}
+
+// The new file belongs to whoever owned the old one, when this process may give it
+// to them; otherwise it stays this process's, and the sysop hears of it.
+void ReplacementFile::KeepOwner(const struct stat& old) {
+  struct stat now;
+  if (fstat(fd_.get(), &now) != 0) return;
+  if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) return;
+  if (fchown(fd_.get(), old.st_uid, old.st_gid) == 0) return;
+  Warn("owner", DisplayName(target_), 0,
+       "cannot give the new file its old owner " + std::to_string(old.st_uid) + ":" +
+           std::to_string(old.st_gid) + " (" + std::strerror(errno) + "); it now belongs to " +
+           std::to_string(now.st_uid) + ":" + std::to_string(now.st_gid),
+       "files that lost their owner");
 }
 
 void ReplacementFile::WriteGathered(std::source_location where) {
@@ -69,9 +87,11 @@ void ReplacementFile::Commit(Durability durability, std::source_location where) 
   WriteGathered(where);
   if (durability == Durability::kSyncFileAndDirectory && !flushed_) Flush(where);
   struct stat old;
-  if (stat(target_.path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-      fchmod(fd_.get(), old.st_mode & 07777) != 0) {
-    FileErrorStop(errno, FileAction::kReplace, target_, where);
+  if (stat(target_.path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    KeepOwner(old);
+    if (fchmod(fd_.get(), old.st_mode & 07777) != 0) {
+      FileErrorStop(errno, FileAction::kReplace, target_, where);
+    }
   }
   int error = fd_.Close();
   if (error != 0) FileErrorStop(error, FileAction::kWrite, temporary_, where);

@@ -4,6 +4,8 @@
 // (a stop on the way) removes its temporary file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <source_location>
 #include <string>
@@ -42,6 +44,7 @@ class ReplacementFile {
 
  private:
   void WriteGathered(std::source_location where);
+  void KeepOwner(const struct stat& old);
 
   ResolvedName target_;
   ResolvedName temporary_;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "support/file_table.h"
+#include "support/open_policy.h"
 #include "support/os_error.h"
 #include "support/run_error.h"
 
@@ -86,7 +87,7 @@ void OpenTextInput(std::string_view name, int number, std::source_location where
 
 void OpenTextInput(const ResolvedName& name, int number, std::source_location where) {
   ClaimFileNumber(number, where);
-  Fd fd(open(name.path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd fd(open(name.path.c_str(), O_RDONLY | OpenFlagsFor(name)));
   if (!fd) FileErrorStop(errno, FileAction::kOpen, name, where);
   RegisterFile(number, FileKind::kTextInput, std::move(fd), name, where);
 }

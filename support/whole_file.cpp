@@ -1,13 +1,16 @@
 #include "support/whole_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "support/fd.h"
 #include "support/file_table.h"
+#include "support/open_policy.h"
 #include "support/os_error.h"
 #include "support/run_error.h"
 
@@ -27,15 +30,12 @@ ResolvedName DirectoryOf(const ResolvedName& name) {
 
 Fd OpenExisting(const ResolvedName& name, int flags, FileAction action,
                 std::source_location where) {
-  Fd fd(open(name.path.c_str(), flags | O_CLOEXEC));
+  Fd fd(open(name.path.c_str(), flags | OpenFlagsFor(name)));
   if (!fd) {
     if (errno == ENOENT) FileStop(kFileNotFound, name, "the file does not exist", where);
     FileErrorStop(errno, action, name, where);
   }
-  struct stat info;
-  if (fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    FileStop(kPathFileAccessError, name, "is a directory, not a file", where);
-  }
+  RequireRegularFile(fd, name, where);
   return fd;
 }
 
@@ -48,6 +48,61 @@ bool FileExists(std::string_view name, std::source_location where) {
 bool FileExists(const ResolvedName& name) {
   struct stat info;
   return stat(name.path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void RemoveOwnFile(std::string_view name, std::source_location where) {
+  RemoveOwnFile(ResolveName(name, where), where);
+}
+
+void RemoveOwnFile(const ResolvedName& name, std::source_location where) {
+  const ResolvedName directory = DirectoryOf(name);
+  const std::string_view component = LastComponent(name);
+  std::vector<ResolvedName> found;
+  if (DIR* dir = opendir(directory.path.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      if (SameNameIgnoringCase(entry->d_name, component)) {
+        found.push_back(ResolveBeside(name, entry->d_name));
+      }
+    }
+    closedir(dir);
+  }
+  for (const ResolvedName& entry : found) {
+    struct stat info;
+    if (lstat(entry.path.c_str(), &info) != 0) continue;
+    if (S_ISLNK(info.st_mode)) {
+      if (unlink(entry.path.c_str()) != 0) FileErrorStop(errno, FileAction::kDelete, entry, where);
+    } else if (S_ISREG(info.st_mode)) {
+      DeleteFile(entry, where);
+    } else {
+      FileStop(kPathFileAccessError, entry,
+               "is no file of this run's (a directory, FIFO or device stands at its name)", where);
+    }
+  }
+}
+
+void CreateOwnFile(std::string_view name, std::source_location where) {
+  ResolvedName resolved = ResolveName(name, where);
+  Fd fd(open(resolved.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd) FileErrorStop(errno, FileAction::kCreate, resolved, where);
+  int error = fd.Close();
+  if (error != 0) FileErrorStop(error, FileAction::kCreate, resolved, where);
+}
+
+OwnFileState OwnFileStateOf(std::string_view name, std::source_location where) {
+  ResolvedName resolved = ResolveName(name, where);
+  OwnFileState state;
+  struct stat info;
+  if (lstat(resolved.path.c_str(), &info) != 0) return state;
+  state.exists = true;
+  state.regular = S_ISREG(info.st_mode);
+  state.owner = info.st_uid;
+  return state;
+}
+
+void RefuseReadOnly(const ResolvedName& name, std::source_location where) {
+  if (faccessat(AT_FDCWD, name.path.c_str(), W_OK, AT_EACCESS) == 0) return;
+  if (errno == ENOENT) return;  // nothing there to refuse
+  FileErrorStop(errno, FileAction::kReplace, name, where);
 }
 
 bool IsDanglingLink(const ResolvedName& name) {

@@ -26,6 +26,33 @@ void DeleteFile(std::string_view name,
 void DeleteFile(const ResolvedName& name,
                 std::source_location where = std::source_location::current());
 
+// The run's own files (work files, temporary files): every entry of that name, in any
+// letter case, that is a symbolic link or a regular file is removed (a regular one
+// that is read-only for this user: error 75, as DeleteFile); anything else there, a
+// directory, a FIFO, a device: error 75.
+void RemoveOwnFile(const ResolvedName& name,
+                   std::source_location where = std::source_location::current());
+void RemoveOwnFile(std::string_view name,
+                   std::source_location where = std::source_location::current());
+// Creates the own file, empty, exclusively and never through a link; a name that
+// exists again (a race): error 75.
+void CreateOwnFile(std::string_view name,
+                   std::source_location where = std::source_location::current());
+// What stands at an own file's name: nothing, a regular file of that owner, or
+// something else (a link, a directory, a FIFO).
+struct OwnFileState {
+  bool exists = false;
+  bool regular = false;
+  unsigned owner = 0;
+};
+OwnFileState OwnFileStateOf(std::string_view name,
+                            std::source_location where = std::source_location::current());
+
+// Before a file is replaced or rewritten: one that this process could not write is
+// read-only and refused (error 75; a read-only mount: 70). Root may write any.
+void RefuseReadOnly(const ResolvedName& name,
+                    std::source_location where = std::source_location::current());
+
 // The bytes of a file from position (from 1) to its end; none from beyond the end.
 // A missing file: error 53.
 Text ReadFileBytes(std::string_view name, std::int64_t position,

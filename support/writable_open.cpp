@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "support/open_policy.h"
 #include "support/os_error.h"
 
 namespace heraldn {
@@ -17,11 +18,11 @@ bool RefusesWriting(int error) { return error == EACCES || error == EPERM || err
 
 Fd OpenWritable(const ResolvedName& name, int flags, int& refused, std::source_location where) {
   refused = 0;
-  Fd fd(open(name.path.c_str(), flags | O_CREAT | O_CLOEXEC, 0666));
+  Fd fd(open(name.path.c_str(), flags | O_CREAT | OpenFlagsFor(name), 0666));
   if (fd) return fd;
   int error = errno;
   if (RefusesWriting(error)) {
-    Fd readOnly(open(name.path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd readOnly(open(name.path.c_str(), O_RDONLY | OpenFlagsFor(name)));
     if (readOnly) {
       refused = error;
       return readOnly;

@@ -165,13 +165,16 @@ TEST_F(DiagnosticsTest, EveryErrorStopWritesOneLineNamingItsCause) {
 
 TEST_F(DiagnosticsTest, FileSystemErrorsNameTheFileTheActionAndTheReason) {
   WriteFile("heraldn.cfg", kConfiguration);
-  WriteFile("news.txt", kItem);
-  mkdir(PathOf("heraldn.dat").c_str(), 0755);
+  const std::string news = kItem + CrLfLines({"d", "1 Jan 1990", "Gone", "***"});
+  WriteFile("news.txt", news);
+  mkdir(PathOf("News.old").c_str(), 0755);
   RunResult run = RunHeraldn({"LC_ALL=C"});
   EXPECT_EQ(255, run.exitStatus);
-  EXPECT_EQ("\r\nPath/File access error in module HERALDN  at address XXXX:XXXX\r\n",
-            MaskAddress(run.output));
-  EXPECT_EQ("heraldn: heraldn.dat: cannot create it: Is a directory\n", run.errors);
+  const std::string report =
+      "\r\nPath/File access error in module HERALDN  at address XXXX:XXXX\r\n";
+  EXPECT_EQ(report, MaskAddress(run.output).substr(run.output.size() - report.size()));
+  EXPECT_EQ("heraldn: News.old: cannot create it: Is a directory\n", run.errors);
+  EXPECT_EQ(news, ReadFile("news.txt"));
 }
 
 struct WarningCase {
