@@ -1,7 +1,5 @@
 #include "app/program_run.h"
 
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <new>
@@ -14,6 +12,7 @@
 #include "config/configuration.h"
 #include "maintenance/expiry.h"
 #include "news/news_source.h"
+#include "support/board_owner.h"
 #include "support/console.h"
 #include "support/diagnostics.h"
 #include "support/file_names.h"
@@ -28,7 +27,7 @@ namespace heraldn {
 namespace {
 
 constexpr std::int16_t kYes = -1;
-constexpr int kPauseBeforeKeyMilliseconds = 500;
+constexpr int kLockTimedOut = 75;  // EX_TEMPFAIL: try again later
 
 void RunStages() {
   RecoverInterruptedExpiry();
@@ -42,30 +41,6 @@ void RunStages() {
   WritePlainBulletin(2);
   CloseAllFiles();
   RemoveWorkFiles();
-}
-
-// "Press any key to return to system": the keyboard emptied, one key read without
-// echo, the keyboard emptied again.
-void WaitForKey() {
-  WriteRawOutput("\r\nPress any key to return to system");
-  poll(nullptr, 0, kPauseBeforeKeyMilliseconds);
-  termios saved;
-  bool raw = tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (raw) {
-    termios keys = saved;
-    // Without ISIG, Ctrl-C is one more key and cannot leave the terminal silent.
-    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
-    keys.c_cc[VMIN] = 1;
-    keys.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &keys);
-  }
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  char key;
-  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-  }
-  tcflush(STDIN_FILENO, TCIFLUSH);
-  if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  WriteRawOutput("\r\n");
 }
 
 // The hint for a heraldn.cfg that reads as one single line, added to whatever error
@@ -88,8 +63,21 @@ void ReportError(RunError& error, RunLock& lock) {
   AddLfHint(error);
   WriteWarnings();
   WriteErrorLine(error);
-  if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) WaitForKey();
+  if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
+    WriteRawOutput("\r\nPress any key to return to system");
+    WaitForKeyPress();
+    WriteRawOutput("\r\n");
+  }
 }
+
+}  // namespace
+
+std::string LockTimeoutMessage(int waitSeconds) {
+  return "another run in " + BoardDirectoryText() + " still holds the board after " +
+         std::to_string(waitSeconds) + " seconds; nothing was changed (-w waits longer)";
+}
+
+namespace {
 
 // Two spellings of one board file in the directory: only one of them is ever read.
 void WarnAboutTwoSpellings() {
@@ -109,13 +97,18 @@ void WarnAboutTwoSpellings() {
 
 }  // namespace
 
-int RunProgram() {
+int RunProgram(int waitSeconds) {
   int status = 0;
   RunLock lock;
   try {
     try {
       SetOwnFileNames({kSettingsFile, kItemFile, kExpiryIntentFile, kRewrittenNewsFile});
-      lock.Acquire();
+      ActAsBoardOwner();
+      if (!lock.Acquire(waitSeconds)) {
+        WriteErrorLine(RunError(kPermissionDenied, {"", 0, 0, LockTimeoutMessage(waitSeconds)},
+                                std::source_location::current()));
+        return kLockTimedOut;
+      }
       WarnAboutTwoSpellings();
       RunStages();
     } catch (const std::bad_alloc&) {

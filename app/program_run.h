@@ -2,14 +2,21 @@
 // the removal of the work files, and the error report when a stage stops the run.
 #pragma once
 
+#include <string>
+
 #include "config/settings_record.h"
+#include "support/run_lock.h"
 
 namespace heraldn {
 
-// The whole run in the current directory; gives the exit status, 0 or 255. The
-// error report goes to the standard output, and waits for a key only when both
-// standard input and output are the console.
-int RunProgram();
+// The whole run in the current directory; gives the exit status, 0 or 255, or 75
+// when another run held the directory for waitSeconds. The error report goes to
+// the standard output, and waits for a key only when both standard input and
+// output are the console; the error's line goes to standard error.
+int RunProgram(int waitSeconds = kDefaultLockWaitSeconds);
+
+// The error line's message when the wait for another run timed out.
+std::string LockTimeoutMessage(int waitSeconds);
 
 // The status screen, the maintenance when it is on, then the news import.
 void ImportNewsSource();

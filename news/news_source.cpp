@@ -171,6 +171,11 @@ void ReadNewsSource(const Text& separator) {
            "news.txt is a symbolic link to nothing (an unmounted share?); the run takes it as "
            "no news and deletes the old bulletins",
            "links to nothing");
+    } else if (IsSpecialFile(newsName)) {
+      Warn("special", DisplayName(newsName), 0,
+           "news.txt is a FIFO, device or socket, not a file; the run takes it as no news and "
+           "deletes the old bulletins",
+           "special files");
     }
     WriteLine("There is not any news to post!");
     return;

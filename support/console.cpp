@@ -1,12 +1,15 @@
 #include "support/console.h"
 
 #include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 
 #include "support/run_error.h"
 
@@ -67,7 +70,53 @@ bool LocaleUsesUtf8() {
   return utf8;
 }
 
+constexpr int kPauseBeforeKeyMilliseconds = 500;
+constexpr int kTerminalSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+termios savedTerminal;
+volatile std::sig_atomic_t terminalChanged = 0;
+
+// Only async-signal-safe calls: the settings back, then the signal's own ending.
+void RestoreTerminalAndEnd(int signal) {
+  if (terminalChanged) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+}
+
 }  // namespace
+
+void WaitForKeyPress() {
+  poll(nullptr, 0, kPauseBeforeKeyMilliseconds);
+  bool raw = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
+  struct sigaction previous[std::size(kTerminalSignals)];
+  struct sigaction restore {};
+  restore.sa_handler = RestoreTerminalAndEnd;
+  sigemptyset(&restore.sa_mask);
+  for (std::size_t i = 0; i < std::size(kTerminalSignals); ++i) {
+    sigaction(kTerminalSignals[i], &restore, &previous[i]);
+  }
+  if (raw) {
+    termios keys = savedTerminal;
+    // Without ISIG, Ctrl-C is one more key and cannot leave the terminal silent.
+    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+    keys.c_cc[VMIN] = 1;
+    keys.c_cc[VTIME] = 0;
+    terminalChanged = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+  }
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  char key;
+  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  if (raw) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  terminalChanged = 0;
+  for (std::size_t i = 0; i < std::size(kTerminalSignals); ++i) {
+    sigaction(kTerminalSignals[i], &previous[i], nullptr);
+  }
+}
 
 void StartConsole() {
   console = ConsoleState();

@@ -31,6 +31,10 @@ void WriteLine(std::string_view text);
 void FlushConsole();
 // Writes bytes to the standard output as they are, after what is pending.
 void WriteRawOutput(std::string_view bytes);
+// After a short pause, empties the keyboard buffer, reads one key without echo and
+// empties the buffer again. A SIGTERM, SIGHUP or SIGINT meanwhile gives the terminal
+// back its settings before the signal ends the process as it would.
+void WaitForKeyPress();
 // Restores the terminal's colours at the end of the process (nothing when redirected).
 void StopConsole();
 

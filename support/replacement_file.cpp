@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/diagnostics.h"
+#include "support/open_policy.h"
 #include "support/os_error.h"
 #include "support/run_error.h"
 #include "support/whole_file.h"
@@ -25,8 +26,19 @@ ReplacementFile::ReplacementFile(const ResolvedName& target, std::string_view te
                                  std::source_location where)
     : target_(target) {
   struct stat info;
-  if (stat(target_.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    FileStop(kPathFileAccessError, target_, "is a directory, so no file can replace it", where);
+  if (stat(target_.path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      FileStop(kPathFileAccessError, target_, "is a directory, so no file can replace it", where);
+    }
+    if (!S_ISREG(info.st_mode)) {
+      FileStop(kPathFileAccessError, target_, "is a FIFO, device or socket, so no file replaces it",
+               where);
+    }
+  }
+  if ((OpenFlagsFor(target_) & O_NOFOLLOW) != 0 && lstat(target_.path.c_str(), &info) == 0 &&
+      S_ISLNK(info.st_mode)) {
+    FileStop(kPathFileAccessError, target_, "is a symbolic link, which this run does not follow",
+             where);
   }
   // A file this process may not write is not replaced behind its back.
   RefuseReadOnly(target_, where);

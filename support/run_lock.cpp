@@ -1,22 +1,49 @@
 #include "support/run_lock.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+
+#include "support/diagnostics.h"
+#include "support/file_names.h"
 
 namespace heraldn {
 
-void RunLock::Acquire() {
-  if (fd_ >= 0) return;
+namespace {
+
+constexpr int kPollMilliseconds = 50;
+constexpr auto kNoteAfter = std::chrono::seconds(1);
+
+}  // namespace
+
+bool RunLock::Acquire(int waitSeconds) {
+  if (fd_ >= 0) return true;
   fd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return;
-  while (flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) {
+  if (fd_ < 0) return true;
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::seconds(waitSeconds);
+  bool noted = false;
+  for (;;) {
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) {
       Release();
-      return;
+      return true;
     }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      Release();
+      return false;
+    }
+    if (!noted && now - start >= kNoteAfter) {
+      Note("waiting for the run in progress in " + BoardDirectoryText());
+      noted = true;
+    }
+    poll(nullptr, 0, kPollMilliseconds);
   }
 }
 

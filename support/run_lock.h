@@ -5,6 +5,8 @@
 
 namespace heraldn {
 
+inline constexpr int kDefaultLockWaitSeconds = 600;
+
 class RunLock {
  public:
   RunLock() = default;
@@ -12,9 +14,10 @@ class RunLock {
   RunLock& operator=(const RunLock&) = delete;
   ~RunLock() { Release(); }
 
-  // Waits until no other run holds the current directory. A directory that cannot
-  // be opened for the lock is run without it.
-  void Acquire();
+  // Waits at most waitSeconds for another run in the current directory to end (0:
+  // not at all), with a note after the first second; false when the time ran out.
+  // A directory that cannot be opened for the lock is run without it.
+  bool Acquire(int waitSeconds = kDefaultLockWaitSeconds);
   void Release();
 
  private:

@@ -105,6 +105,11 @@ void RefuseReadOnly(const ResolvedName& name, std::source_location where) {
   FileErrorStop(errno, FileAction::kReplace, name, where);
 }
 
+bool IsSpecialFile(const ResolvedName& name) {
+  struct stat info;
+  return stat(name.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
 bool IsDanglingLink(const ResolvedName& name) {
   struct stat info;
   return lstat(name.path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&

@@ -17,6 +17,8 @@ namespace heraldn {
 bool FileExists(std::string_view name,
                 std::source_location where = std::source_location::current());
 bool FileExists(const ResolvedName& name);
+// A FIFO, device or socket: something that exists but is neither file nor directory.
+bool IsSpecialFile(const ResolvedName& name);
 // A symbolic link whose target does not exist.
 bool IsDanglingLink(const ResolvedName& name);
 // No such file: error 53; read-only for this user or refused: 75 (read-only mount:

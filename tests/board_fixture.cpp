@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +83,12 @@ std::string TakeFile(const std::string& path) {
 
 BoardFixture::RunResult BoardFixture::RunHeraldn(const std::vector<std::string>& environment,
                                                  const std::vector<std::string>& arguments) const {
+  return RunHeraldnAs(-1, environment, arguments);
+}
+
+BoardFixture::RunResult BoardFixture::RunHeraldnAs(
+    int id, const std::vector<std::string>& environment,
+    const std::vector<std::string>& arguments) const {
   RunResult result;
   std::string outputPath = board_ + ".out";
   std::string errorPath = board_ + ".err";
@@ -98,6 +105,10 @@ BoardFixture::RunResult BoardFixture::RunHeraldn(const std::vector<std::string>&
     dup2(in, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
+    if (id >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(id)) != 0 ||
+                    setuid(static_cast<uid_t>(id)) != 0)) {
+      _exit(126);
+    }
     for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
     execv(HERALDN_BINARY, argv.data());
     _exit(127);

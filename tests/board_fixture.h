@@ -35,6 +35,9 @@ class BoardFixture : public ::testing::Test {
   // entries, and the program's arguments.
   RunResult RunHeraldn(const std::vector<std::string>& environment = {},
                        const std::vector<std::string>& arguments = {}) const;
+  // The same as the user and group id, without supplementary groups (-1: as is).
+  RunResult RunHeraldnAs(int id, const std::vector<std::string>& environment = {},
+                         const std::vector<std::string>& arguments = {}) const;
 
   std::string board_;
 

@@ -284,9 +284,11 @@ struct TerminalRun {
   bool restored = false;  // echo, line editing and signals back on after the run
 };
 
+// key is typed once the run waits for one; with a signal, the signal is sent then
+// instead.
 TerminalRun RunOnTerminal(const std::string& board, const std::vector<std::string>& environment,
                           bool stdinFromTerminal, const std::string& key,
-                          const std::string& outputFile = "") {
+                          const std::string& outputFile = "", int signal = 0) {
   TerminalRun run;
   termios settings{};
   cfmakeraw(&settings);
@@ -328,13 +330,19 @@ TerminalRun RunOnTerminal(const std::string& board, const std::vector<std::strin
       continue;
     }
     if (ended) break;  // all of its output read
-    if (!key.empty() && run.output.find("Press any key") != std::string::npos) {
+    if ((!key.empty() || signal != 0) && run.output.find("Press any key") != std::string::npos) {
       // Typed only while the run has echo and line editing off: a key typed before
       // would be echoed, or thrown away when the run empties the keyboard buffer.
       termios now;
       if (tcgetattr(slave, &now) == 0 && !(now.c_lflag & (ECHO | ICANON))) {
+        if (!run.echoWasOff) {
+          if (signal != 0) {
+            kill(child, signal);
+          } else if (write(master, key.data(), key.size()) < 0) {
+            break;
+          }
+        }
         run.echoWasOff = true;
-        if (write(master, key.data(), key.size()) < 0) break;
       }
     }
     if (waitpid(child, &status, WNOHANG) == child) ended = true;
@@ -394,6 +402,15 @@ TEST_F(StatusScreenTest, OnATerminalTheReportWaitsForOneKeyWithoutEcho) {
     EXPECT_EQ("\r\nFile not found in module HERALDN  at address XXXX:XXXX\r\n" +
                   NotFoundLine(board_) + "\r\nPress any key to return to system\r\n" + kReset,
               MaskAddress(run.output));
+  }
+}
+
+TEST_F(StatusScreenTest, ASignalDuringTheKeyWaitGivesTheTerminalBackItsSettings) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    TerminalRun run = RunOnTerminal(board_, {"LC_ALL=C"}, true, "", "", signal);
+    EXPECT_TRUE(run.echoWasOff) << signal;
+    EXPECT_EQ(128 + signal, run.exitStatus);
+    EXPECT_TRUE(run.restored) << signal;
   }
 }
 
