@@ -10,7 +10,12 @@
  *                             a file's end, growing it) fails with ENOSPC, a write
  *                             is cut at the file's end, and overwriting bytes a
  *                             file already holds and everything else still works,
- *   FAULT_SHIM_LOG=path       one line per counted call, for reading the points.
+ *   FAULT_SHIM_LOG=path       one line per counted call, for reading the points:
+ *                             "number call file", the file by its base name (a
+ *                             directory's fsync by the directory's), and after an
+ *                             open " new" when it creates the file or " cut" when
+ *                             it empties one; an open that leaves the file as it
+ *                             was has neither.
  */
 #define _GNU_SOURCE  // NOLINT(bugprone-reserved-identifier): asks glibc for RTLD_NEXT
 #include <dlfcn.h>
@@ -114,9 +119,16 @@ static int OpenCommon(void* caller, const char* call, int dirfd, const char* pat
                       mode_t mode) {
   int counted = Writing(flags) ? Enter(caller) : 0;
   if (counted) {
-    Note(call, strrchr(path, '/') ? strrchr(path, '/') + 1 : path);
     struct stat info;
-    if ((flags & O_CREAT) && fstatat(dirfd, path, &info, 0) != 0 && DiskFull(counted)) {
+    int exists = fstatat(dirfd, path, &info, 0) == 0;
+    int creates = (flags & O_CREAT) && !exists;
+    int cuts = (flags & O_TRUNC) && exists && info.st_size > 0;
+    const char* effect = creates ? " new" : "";
+    if (cuts) effect = " cut";
+    char what[400];
+    snprintf(what, sizeof what, "%s%s", strrchr(path, '/') ? strrchr(path, '/') + 1 : path, effect);
+    Note(call, what);
+    if (creates && DiskFull(counted)) {
       errno = ENOSPC;
       Leave(counted);
       return -1;
