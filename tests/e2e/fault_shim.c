@@ -10,6 +10,9 @@
  *                             a file's end, growing it) fails with ENOSPC, a write
  *                             is cut at the file's end, and overwriting bytes a
  *                             file already holds and everything else still works,
+ *   FAULT_SHIM_SHORT_WRITES=N each write takes at most N bytes and returns that
+ *                             short count, as a write may on a signal or a pipe;
+ *                             a program that does not loop loses the rest,
  *   FAULT_SHIM_LOG=path       one line per counted call, for reading the points:
  *                             "number call file", the file by its base name (a
  *                             directory's fsync by the directory's), and after an
@@ -32,7 +35,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-static long killBefore, killAfter, fullAt;
+static long killBefore, killAfter, fullAt, shortWrites;
 static long calls;
 static int logFd = -1;
 static int started;
@@ -65,6 +68,7 @@ static void Start(void) {
   killBefore = EnvNumber("FAULT_SHIM_KILL_BEFORE");
   killAfter = EnvNumber("FAULT_SHIM_KILL_AFTER");
   fullAt = EnvNumber("FAULT_SHIM_FULL_AT");
+  shortWrites = EnvNumber("FAULT_SHIM_SHORT_WRITES");
   dl_iterate_phdr(FindProgram, NULL);
   const char* log = getenv("FAULT_SHIM_LOG");
   if (log) {
@@ -196,6 +200,7 @@ static ssize_t WriteCommon(void* caller, const char* call, int fd, const void* d
       return -1;
     }
   }
+  if (counted && shortWrites > 0 && count > (size_t)shortWrites) count = (size_t)shortWrites;
   ssize_t written =
       positioned ? REAL(pwrite)(fd, data, count, offset) : REAL(write)(fd, data, count);
   int saved = errno;
@@ -218,7 +223,8 @@ ssize_t pwrite64(int fd, const void* data, size_t count, off_t offset) {
 
 ssize_t writev(int fd, const struct iovec* parts, int n) {
   if (fd <= 2 || n <= 0) return REAL(writev)(fd, parts, n);
-  /* The run writes nothing this way; taken as the first part alone. */
+  /* The run writes nothing this way; taken as the first part alone, which a
+   * short write may cut further. */
   return WriteCommon(CALLER, "writev", fd, parts[0].iov_base, parts[0].iov_len, 0, 0);
 }
 
