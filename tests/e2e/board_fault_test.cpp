@@ -1,5 +1,7 @@
-// The example board under the fault shim (fault_shim.c): writes cut short change
-// no byte of what the run leaves. The example's dates hold on any day from
+// The example board under the fault shim (fault_shim.c) outside the expiry rewrite:
+// writes cut short change no byte of what the run leaves, and a run killed or
+// meeting a full disk at any call leaves each bulletin old or new, whole, with the
+// next run ending as an undisturbed one. The example's dates hold on any day from
 // 2000 to 2078, so no clock is faked.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +17,8 @@
 
 namespace heraldn::testing {
 namespace {
+
+constexpr int kKilled = 128 + 9;
 
 const std::vector<std::string> kBulletins = {"BULLETIN.ANS", "BULLETIN.ASC", "BULLETIN.TXT"};
 
@@ -70,6 +74,12 @@ class BoardFaultTest : public BoardFixture {
       if (found != now.end()) {
         EXPECT_EQ(bytes, found->second) << name;
       }
+    }
+  }
+
+  void ExpectNoTemporaryLeft() const {
+    for (const std::string& name : ListFiles()) {
+      EXPECT_EQ(std::string::npos, name.find("~new")) << name << " is left behind";
     }
   }
 
@@ -129,6 +139,68 @@ TEST_F(BoardFaultTest, ShortWritesChangeNoByteOfTheRun) {
     EXPECT_LT(wholeWrites, WriteCalls(CallLog({setting}))) << "no write was cut short";
   }
 }
+
+struct Fault {
+  const char* name;
+  const char* setting;
+  bool kills;
+};
+
+const std::vector<Fault> kFaults = {
+    {"KilledBefore", "FAULT_SHIM_KILL_BEFORE=", true},
+    {"KilledAfter", "FAULT_SHIM_KILL_AFTER=", true},
+    {"DiskFullFrom", "FAULT_SHIM_FULL_AT=", false},
+};
+
+void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
+
+class BoardFaultPointsTest : public BoardFaultTest, public ::testing::WithParamInterface<Fault> {};
+
+// Every counted call of the whole run, from the settings to the last work file.
+TEST_P(BoardFaultPointsTest, EachBulletinOldOrNewAndTheNextRunAsClean) {
+  LayExample(false);
+  const RunResult clean = Run();
+  ASSERT_EQ(0, clean.exitStatus) << clean.output;
+  const FileMap end = Files();
+  LayExample(false);
+  const int points = static_cast<int>(CallLog().size());
+  ASSERT_LT(10, points);
+
+  for (int point = 1; point <= points; ++point) {
+    const std::string setting = GetParam().setting + std::to_string(point);
+    SCOPED_TRACE(setting);
+    LayExample(false);
+    RunResult faulted = Run({setting});
+    if (GetParam().kills) {
+      ASSERT_EQ(kKilled, faulted.exitStatus) << faulted.output;
+    } else if (faulted.exitStatus != 0) {
+      ASSERT_EQ(255, faulted.exitStatus) << faulted.output;
+      EXPECT_NE(std::string::npos,
+                faulted.output.find("\r\nDisk full in module HERALDN  at address "))
+          << faulted.output;
+      // A stopped run takes its temporary file away: it holds room a full disk needs.
+      ExpectNoTemporaryLeft();
+    }
+    for (const std::string& name : kBulletins) {
+      std::string now = Exists(name) ? ReadFile(name) : "";
+      EXPECT_TRUE(now == OldBulletin(name) || now == end.at(name))
+          << name << " is neither the old bulletin nor the new one, " << now.size() << " bytes"
+          << (Exists(name) ? "" : ", missing");
+    }
+
+    RunResult rerun = Run();
+    EXPECT_EQ(0, rerun.exitStatus) << rerun.output;
+    EXPECT_EQ(clean.output, rerun.output);
+    ExpectNoTemporaryLeft();
+    ExpectFiles(end);
+    if (HasFailure()) return;  // one broken point is enough to read
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BoardFaultPointsTest, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<Fault>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace heraldn::testing
