@@ -261,6 +261,144 @@ TEST_F(ExpiryFaultTest, KilledRecoveryStillSettlesAndIgnoresTheMaintenanceSwitch
   ExpectAsBefore(board);
 }
 
+// The order of the rewrite's calls in an undisturbed run, so that a power cut at
+// any moment leaves what the recovery can settle: the intent durable before
+// News.old changes, both new files and their names durable before news.txt is
+// replaced, and the intent gone only once the replacement is durable.
+namespace order {
+
+const std::vector<std::string> kWrites = {"write", "pwrite", "writev", "ftruncate"};
+// What changes a file: a write, or an open that creates or empties it (the log
+// marks those). An open for writing alone, such as the check that News.old may be
+// written, changes nothing.
+const std::vector<std::string> kChanges = {"write",      "pwrite",     "writev",    "ftruncate",
+                                           "open new",   "openat new", "creat new", "open cut",
+                                           "openat cut", "creat cut"};
+const std::vector<std::string> kFlushes = {"fsync", "fdatasync"};
+const std::vector<std::string> kRemovals = {"unlink", "unlinkat"};
+const std::vector<std::string> kReplacements = {"rename", "renameat", "unlink", "unlinkat"};
+constexpr char kIntent[] = "heraldn-expiry.intent";
+constexpr char kNewNews[] = "heraldn-expiry.news";
+constexpr char kDirectory[] = "";  // the board's directory, by its name in the log
+
+// The first or the last call of some kinds on some files; with after, the first
+// such call following that event.
+struct Event {
+  bool last;
+  std::vector<std::string> calls;
+  std::vector<std::string> files;
+  const char* after = nullptr;
+};
+
+const std::map<std::string, Event> kEvents = {
+    {"the intent written", {true, kWrites, {kIntent}}},
+    {"the intent flushed", {true, kFlushes, {kIntent}}},
+    {"the directory flushed after the intent",
+     {false, kFlushes, {kDirectory}, "the intent flushed"}},
+    {"News.old touched", {false, kChanges, {"News.old"}}},
+    {"News.old written", {true, kWrites, {"News.old"}}},
+    {"News.old flushed", {true, kFlushes, {"News.old"}}},
+    {"the new news written", {true, kWrites, {kNewNews}}},
+    {"the new news flushed", {true, kFlushes, {kNewNews}}},
+    {"both flushed", {true, kFlushes, {"News.old", kNewNews}}},
+    {"the directory flushed after both", {false, kFlushes, {kDirectory}, "both flushed"}},
+    {"news.txt replaced", {false, kReplacements, {"news.txt"}}},
+    {"the directory flushed after the replacement",
+     {false, kFlushes, {kDirectory}, "news.txt replaced"}},
+    {"the intent removed", {false, kRemovals, {kIntent}}},
+    {"the directory flushed after the removal",
+     {false, kFlushes, {kDirectory}, "the intent removed"}},
+    {"the import begins", {false, kChanges, {"news.dat"}}},
+};
+
+struct Before {
+  const char* earlier;
+  const char* later;
+  bool whenKept;  // only where items stay: the new news file, and the import of it
+};
+
+const std::vector<Before> kOrder = {
+    {"the intent written", "the intent flushed", false},
+    {"the intent flushed", "News.old touched", false},
+    {"the directory flushed after the intent", "News.old touched", false},
+    {"News.old written", "News.old flushed", false},
+    {"the new news written", "the new news flushed", true},
+    {"News.old flushed", "news.txt replaced", false},
+    {"the new news flushed", "news.txt replaced", true},
+    {"the directory flushed after both", "news.txt replaced", false},
+    {"news.txt replaced", "the intent removed", false},
+    {"the directory flushed after the replacement", "the intent removed", false},
+    {"the directory flushed after the removal", "the import begins", true},
+};
+
+struct Call {
+  int number = 0;
+  std::string name;
+  std::string file;
+};
+
+std::vector<Call> ParseCalls(const std::vector<std::string>& lines, const std::string& directory) {
+  std::vector<Call> calls;
+  for (const std::string& line : lines) {
+    Call call;
+    std::string effect;
+    std::istringstream(line) >> call.number >> call.name >> call.file >> effect;
+    if (!effect.empty()) call.name += " " + effect;
+    if (call.file == directory) call.file = kDirectory;
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+bool Among(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The number of the event's call; 0 when the run made none.
+int Find(const std::vector<Call>& calls, const std::string& name) {
+  const Event& event = kEvents.at(name);
+  int after = 0;
+  if (event.after != nullptr) {
+    after = Find(calls, event.after);
+    if (after == 0) return 0;
+  }
+  int found = 0;
+  for (const Call& call : calls) {
+    if (call.number <= after || !Among(event.calls, call.name) || !Among(event.files, call.file)) {
+      continue;
+    }
+    found = call.number;
+    if (!event.last) break;
+  }
+  return found;
+}
+
+}  // namespace order
+
+TEST_F(ExpiryFaultTest, RewriteMakesEachStepDurableBeforeTheNext) {
+  const std::string directory = board_.substr(board_.rfind('/') + 1);
+  for (const Board& board : kBoards) {
+    SCOPED_TRACE(board.name);
+    Lay(board);
+    std::vector<std::string> lines = CallLog();
+    std::vector<order::Call> calls = order::ParseCalls(lines, directory);
+    bool kept = Exists("news.txt");
+    std::string log;
+    for (const std::string& line : lines) log += line + "\n";
+    for (const order::Before& pair : order::kOrder) {
+      if (pair.whenKept && !kept) continue;
+      int earlier = order::Find(calls, pair.earlier);
+      int later = order::Find(calls, pair.later);
+      if (earlier == 0 || later == 0) {
+        ADD_FAILURE() << "no call for " << (earlier == 0 ? pair.earlier : pair.later) << " in\n"
+                      << log;
+        continue;
+      }
+      EXPECT_LT(earlier, later) << pair.earlier << " comes after " << pair.later << " in\n" << log;
+    }
+  }
+}
+
 // A real full disk: the board on a small tmpfs, filled up to the last k pages for
 // k = 0, 1, 2 and so on until the run fits. Needs the right to mount.
 TEST_F(ExpiryFaultTest, SmallTmpfsFullAtEveryPage) {

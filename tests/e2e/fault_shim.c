@@ -10,7 +10,15 @@
  *                             a file's end, growing it) fails with ENOSPC, a write
  *                             is cut at the file's end, and overwriting bytes a
  *                             file already holds and everything else still works,
- *   FAULT_SHIM_LOG=path       one line per counted call, for reading the points.
+ *   FAULT_SHIM_SHORT_WRITES=N each write takes at most N bytes and returns that
+ *                             short count, as a write may on a signal or a pipe;
+ *                             a program that does not loop loses the rest,
+ *   FAULT_SHIM_LOG=path       one line per counted call, for reading the points:
+ *                             "number call file", the file by its base name (a
+ *                             directory's fsync by the directory's), and after an
+ *                             open " new" when it creates the file or " cut" when
+ *                             it empties one; an open that leaves the file as it
+ *                             was has neither.
  */
 #define _GNU_SOURCE  // NOLINT(bugprone-reserved-identifier): asks glibc for RTLD_NEXT
 #include <dlfcn.h>
@@ -27,7 +35,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-static long killBefore, killAfter, fullAt;
+static long killBefore, killAfter, fullAt, shortWrites;
 static long calls;
 static int logFd = -1;
 static int started;
@@ -60,6 +68,7 @@ static void Start(void) {
   killBefore = EnvNumber("FAULT_SHIM_KILL_BEFORE");
   killAfter = EnvNumber("FAULT_SHIM_KILL_AFTER");
   fullAt = EnvNumber("FAULT_SHIM_FULL_AT");
+  shortWrites = EnvNumber("FAULT_SHIM_SHORT_WRITES");
   dl_iterate_phdr(FindProgram, NULL);
   const char* log = getenv("FAULT_SHIM_LOG");
   if (log) {
@@ -114,9 +123,16 @@ static int OpenCommon(void* caller, const char* call, int dirfd, const char* pat
                       mode_t mode) {
   int counted = Writing(flags) ? Enter(caller) : 0;
   if (counted) {
-    Note(call, strrchr(path, '/') ? strrchr(path, '/') + 1 : path);
     struct stat info;
-    if ((flags & O_CREAT) && fstatat(dirfd, path, &info, 0) != 0 && DiskFull(counted)) {
+    int exists = fstatat(dirfd, path, &info, 0) == 0;
+    int creates = (flags & O_CREAT) && !exists;
+    int cuts = (flags & O_TRUNC) && exists && info.st_size > 0;
+    const char* effect = creates ? " new" : "";
+    if (cuts) effect = " cut";
+    char what[400];
+    snprintf(what, sizeof what, "%s%s", strrchr(path, '/') ? strrchr(path, '/') + 1 : path, effect);
+    Note(call, what);
+    if (creates && DiskFull(counted)) {
       errno = ENOSPC;
       Leave(counted);
       return -1;
@@ -184,6 +200,7 @@ static ssize_t WriteCommon(void* caller, const char* call, int fd, const void* d
       return -1;
     }
   }
+  if (counted && shortWrites > 0 && count > (size_t)shortWrites) count = (size_t)shortWrites;
   ssize_t written =
       positioned ? REAL(pwrite)(fd, data, count, offset) : REAL(write)(fd, data, count);
   int saved = errno;
@@ -206,7 +223,8 @@ ssize_t pwrite64(int fd, const void* data, size_t count, off_t offset) {
 
 ssize_t writev(int fd, const struct iovec* parts, int n) {
   if (fd <= 2 || n <= 0) return REAL(writev)(fd, parts, n);
-  /* The run writes nothing this way; taken as the first part alone. */
+  /* The run writes nothing this way; taken as the first part alone, which a
+   * short write may cut further. */
   return WriteCommon(CALLER, "writev", fd, parts[0].iov_base, parts[0].iov_len, 0, 0);
 }
 
