@@ -106,7 +106,7 @@ int RunProgram(int waitSeconds) {
       ActAsBoardOwner();
       if (!lock.Acquire(waitSeconds)) {
         WriteErrorLine(RunError(kPermissionDenied, {"", 0, 0, LockTimeoutMessage(waitSeconds)},
-                                std::source_location::current()));
+                                SourcePlace::Here()));
         return kLockTimedOut;
       }
       WarnAboutTwoSpellings();

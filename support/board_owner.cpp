@@ -18,7 +18,7 @@ namespace heraldn {
 
 namespace {
 
-[[noreturn]] void SwitchFailed(const char* call, uid_t owner, std::source_location where) {
+[[noreturn]] void SwitchFailed(const char* call, uid_t owner, SourcePlace where) {
   int error = errno;
   ErrorStop(kPermissionDenied,
             {"", 0, error,
@@ -29,7 +29,7 @@ namespace {
 
 }  // namespace
 
-void ActAsBoardOwner(std::source_location where) {
+void ActAsBoardOwner(SourcePlace where) {
   if (geteuid() != 0) return;
   struct stat board;
   if (stat(".", &board) != 0) return;

@@ -4,12 +4,12 @@
 // it stays root but follows no symbolic link there.
 #pragma once
 
-#include <source_location>
+#include "support/source_place.h"
 
 namespace heraldn {
 
 // Called first, in the board directory. A switch that fails stops the run (error
 // 70) before anything is opened.
-void ActAsBoardOwner(std::source_location where = std::source_location::current());
+void ActAsBoardOwner(SourcePlace where = SourcePlace::Here());
 
 }  // namespace heraldn

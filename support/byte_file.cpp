@@ -22,15 +22,15 @@ constexpr std::int64_t kAppendSearchLength = 128;
 
 }  // namespace
 
-void OpenByteFile(std::string_view name, int number, std::source_location where) {
+void OpenByteFile(std::string_view name, int number, SourcePlace where) {
   OpenByteFile(ResolveName(name, where), number, where);
 }
 
-void OpenByteFile(const ResolvedName& name, int number, std::source_location where) {
+void OpenByteFile(const ResolvedName& name, int number, SourcePlace where) {
   OpenInPlace(name, number, FileKind::kByte, O_WRONLY, where);
 }
 
-void SetPosition(int number, std::int64_t position, std::source_location where) {
+void SetPosition(int number, std::int64_t position, SourcePlace where) {
   OpenFile& entry = FileEntry(number, FileKind::kByte, where);
   if (position < 1) ErrorStop(kBadRecordNumber, where);
   if (position != entry.pendingStart + static_cast<std::int64_t>(entry.pending.size())) {
@@ -39,7 +39,7 @@ void SetPosition(int number, std::int64_t position, std::source_location where) 
   entry.position = position;
 }
 
-void WriteBytes(int number, std::string_view text, std::source_location where) {
+void WriteBytes(int number, std::string_view text, SourcePlace where) {
   OpenFile& entry = FileEntry(number, FileKind::kByte, where);
   if (text.empty()) return;
   if (entry.refusedWriting != 0) {
@@ -51,11 +51,11 @@ void WriteBytes(int number, std::string_view text, std::source_location where) {
   if (entry.pending.size() >= kWriteBufferSize) WritePending(entry, where);
 }
 
-std::int64_t AppendPosition(std::string_view name, std::source_location where) {
+std::int64_t AppendPosition(std::string_view name, SourcePlace where) {
   return AppendPosition(ResolveName(name, where), where);
 }
 
-std::int64_t AppendPosition(const ResolvedName& name, std::source_location where) {
+std::int64_t AppendPosition(const ResolvedName& name, SourcePlace where) {
   int refused = 0;
   Fd fd = OpenWritable(name, O_WRONLY | O_APPEND, refused, where);
   if (refused != 0) FileErrorStop(refused, FileAction::kWrite, name, where);

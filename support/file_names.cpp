@@ -131,7 +131,7 @@ std::string DisplayName(const ResolvedName& name) {
   return path;
 }
 
-ResolvedName ResolveName(std::string_view name, std::source_location where) {
+ResolvedName ResolveName(std::string_view name, SourcePlace where) {
   const std::string given(name);
   while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.remove_suffix(1);
   if (name.empty()) ErrorStop(kBadFileName, {given, 0, 0, "the file name is empty"}, where);

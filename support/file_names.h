@@ -5,7 +5,8 @@
 // letter ("C:") error 68, since no drive exists here.
 #pragma once
 
-#include <source_location>
+#include "support/source_place.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,7 @@ struct ResolvedName {
 };
 
 // The errors carry the name as given and what is wrong with it.
-ResolvedName ResolveName(std::string_view name,
-                         std::source_location where = std::source_location::current());
+ResolvedName ResolveName(std::string_view name, SourcePlace where = SourcePlace::Here());
 
 // The name component in the directory of an already resolved name, looked up there
 // without regard to case: for files the run keeps beside another ("BULL.ANS~new").

@@ -19,26 +19,26 @@ std::array<OpenFile, kMaxFileNumber + 1> table;
 
 }  // namespace
 
-int AvailableFileNumber(std::source_location where) {
+int AvailableFileNumber(SourcePlace where) {
   for (int number = 1; number <= kMaxFileNumber; ++number) {
     if (table[number].kind == FileKind::kNone) return number;
   }
   ErrorStop(kTooManyFiles, {"", 0, 0, "all 255 file numbers are in use"}, where);
 }
 
-OpenFile& FileEntry(int number, FileKind kind, std::source_location where) {
+OpenFile& FileEntry(int number, FileKind kind, SourcePlace where) {
   if (number < 1 || number > kMaxFileNumber || table[number].kind != kind) {
     ErrorStop(kIllegalFunctionCall, where);
   }
   return table[number];
 }
 
-void ClaimFileNumber(int number, std::source_location where) {
+void ClaimFileNumber(int number, SourcePlace where) {
   if (number < 1 || number > kMaxFileNumber) ErrorStop(kIllegalFunctionCall, where);
   if (table[number].kind != FileKind::kNone) ErrorStop(kFileAlreadyOpen, where);
 }
 
-void RefuseIfOpen(const ResolvedName& name, std::source_location where) {
+void RefuseIfOpen(const ResolvedName& name, SourcePlace where) {
   struct stat info;
   if (stat(name.path.c_str(), &info) != 0) return;
   for (const OpenFile& entry : table) {
@@ -50,7 +50,7 @@ void RefuseIfOpen(const ResolvedName& name, std::source_location where) {
 }
 
 OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name,
-                       std::source_location where) {
+                       SourcePlace where) {
   struct stat info = RequireRegularFile(fd, name, where);
   OpenFile& entry = table[number];
   entry = OpenFile();
@@ -62,7 +62,7 @@ OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& nam
   return entry;
 }
 
-void WritePending(OpenFile& entry, std::source_location where) {
+void WritePending(OpenFile& entry, SourcePlace where) {
   if (entry.pending.empty()) return;
   int error =
       entry.fd.WriteAllAt(entry.pendingStart - 1, entry.pending.data(), entry.pending.size());
@@ -70,7 +70,7 @@ void WritePending(OpenFile& entry, std::source_location where) {
   entry.pending.clear();
 }
 
-void CloseFile(int number, std::source_location where) {
+void CloseFile(int number, SourcePlace where) {
   if (number < 1 || number > kMaxFileNumber || table[number].kind == FileKind::kNone) return;
   OpenFile& entry = table[number];
   WritePending(entry, where);
@@ -81,7 +81,7 @@ void CloseFile(int number, std::source_location where) {
   if (error != 0) FileErrorStop(error, FileAction::kWrite, name, where);
 }
 
-void CloseAllFiles(std::source_location where) {
+void CloseAllFiles(SourcePlace where) {
   for (int number = 1; number <= kMaxFileNumber; ++number) CloseFile(number, where);
 }
 
@@ -89,7 +89,7 @@ void CloseAllFilesAfterError() noexcept {
   for (OpenFile& entry : table) {
     if (entry.kind == FileKind::kNone) continue;
     try {
-      WritePending(entry, std::source_location::current());
+      WritePending(entry, SourcePlace::Here());
     } catch (const RunError&) {
       // the run is stopping already; what could not be written stays unwritten
     }
@@ -97,7 +97,7 @@ void CloseAllFilesAfterError() noexcept {
   }
 }
 
-void FlushFile(int number, std::source_location where) {
+void FlushFile(int number, SourcePlace where) {
   if (number < 1 || number > kMaxFileNumber || table[number].kind == FileKind::kNone) {
     ErrorStop(kIllegalFunctionCall, where);
   }

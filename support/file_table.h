@@ -6,12 +6,12 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <vector>
 
 #include "support/fd.h"
 #include "support/file_names.h"
+#include "support/source_place.h"
 
 namespace heraldn {
 
@@ -46,27 +46,27 @@ struct OpenFile {
 };
 
 // The lowest number from 1 that no open file carries; none left: error 67.
-int AvailableFileNumber(std::source_location where = std::source_location::current());
+int AvailableFileNumber(SourcePlace where = SourcePlace::Here());
 
 // The entry of an open file of that kind; a number not open as that kind: error 5.
-OpenFile& FileEntry(int number, FileKind kind, std::source_location where);
+OpenFile& FileEntry(int number, FileKind kind, SourcePlace where);
 // Fails unless the number can take a new file: outside 1..255 error 5, in use 55.
-void ClaimFileNumber(int number, std::source_location where);
+void ClaimFileNumber(int number, SourcePlace where);
 // Error 55 when the file is open under some number already.
-void RefuseIfOpen(const ResolvedName& name, std::source_location where);
+void RefuseIfOpen(const ResolvedName& name, SourcePlace where);
 // Enters a freshly opened descriptor under the claimed number; a directory in the
 // file's place: error 75.
 OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name,
-                       std::source_location where);
+                       SourcePlace where);
 // Writes out the bytes gathered for the file.
-void WritePending(OpenFile& entry, std::source_location where);
+void WritePending(OpenFile& entry, SourcePlace where);
 
 // Writes out what is pending and closes; a number that is not open is ignored.
-void CloseFile(int number, std::source_location where = std::source_location::current());
-void CloseAllFiles(std::source_location where = std::source_location::current());
+void CloseFile(int number, SourcePlace where = SourcePlace::Here());
+void CloseAllFiles(SourcePlace where = SourcePlace::Here());
 // For the error stop: closes every file, writing out what it can, and never throws.
 void CloseAllFilesAfterError() noexcept;
 // Writes out what is pending and makes the file's data durable (fsync).
-void FlushFile(int number, std::source_location where = std::source_location::current());
+void FlushFile(int number, SourcePlace where = SourcePlace::Here());
 
 }  // namespace heraldn

@@ -34,7 +34,7 @@ int OpenFlagsFor(const ResolvedName& name) {
   return flags;
 }
 
-struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, std::source_location where) {
+struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, SourcePlace where) {
   struct stat info;
   if (fstat(fd.get(), &info) != 0) FileErrorStop(errno, FileAction::kOpen, name, where);
   if (S_ISDIR(info.st_mode)) {

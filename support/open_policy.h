@@ -6,13 +6,13 @@
 
 #include <sys/stat.h>
 
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/fd.h"
 #include "support/file_names.h"
+#include "support/source_place.h"
 
 namespace heraldn {
 
@@ -29,6 +29,6 @@ int OpenFlagsFor(const ResolvedName& name);
 
 // After an open: anything but a regular file gives error 75, as a directory does;
 // O_NONBLOCK is cleared again. Gives what fstat told.
-struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, std::source_location where);
+struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, SourcePlace where);
 
 }  // namespace heraldn

@@ -59,8 +59,7 @@ int ErrorFromErrno(int error, FileAction action, bool directoryFound) {
   }
 }
 
-void FileErrorStop(int error, FileAction action, const ResolvedName& name,
-                   std::source_location where) {
+void FileErrorStop(int error, FileAction action, const ResolvedName& name, SourcePlace where) {
   std::string message = ActionText(action);
   message += ": ";
   message += error == ELOOP ? "it is a symbolic link, which this run does not follow"
@@ -69,8 +68,7 @@ void FileErrorStop(int error, FileAction action, const ResolvedName& name,
             {DisplayName(name), 0, error, std::move(message)}, where);
 }
 
-void FileStop(int number, const ResolvedName& name, const char* message,
-              std::source_location where) {
+void FileStop(int number, const ResolvedName& name, const char* message, SourcePlace where) {
   ErrorStop(number, {DisplayName(name), 0, 0, message}, where);
 }
 

@@ -2,9 +2,8 @@
 // call, with the name the call was about, so that the error carries both.
 #pragma once
 
-#include <source_location>
-
 #include "support/file_names.h"
+#include "support/source_place.h"
 
 namespace heraldn {
 
@@ -17,10 +16,10 @@ int ErrorFromErrno(int error, FileAction action, bool directoryFound = true);
 
 // Stops the run with that error, naming the file, the action and the OS's reason.
 [[noreturn]] void FileErrorStop(int error, FileAction action, const ResolvedName& name,
-                                std::source_location where = std::source_location::current());
+                                SourcePlace where = SourcePlace::Here());
 
 // Stops the run with an error number of its own about a file ("is a directory").
 [[noreturn]] void FileStop(int number, const ResolvedName& name, const char* message,
-                           std::source_location where = std::source_location::current());
+                           SourcePlace where = SourcePlace::Here());
 
 }  // namespace heraldn

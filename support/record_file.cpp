@@ -19,20 +19,17 @@ constexpr std::size_t kWriteBufferSize = 1024 * 1024;
 
 }  // namespace
 
-void OpenRecordFile(std::string_view name, int number, int recordLength,
-                    std::source_location where) {
+void OpenRecordFile(std::string_view name, int number, int recordLength, SourcePlace where) {
   if (recordLength < 1 || recordLength > kMaxTextLength) ErrorStop(kIllegalFunctionCall, where);
   OpenRecordFile(ResolveName(name, where), number, recordLength, where);
 }
 
-void OpenRecordFile(const ResolvedName& name, int number, int recordLength,
-                    std::source_location where) {
+void OpenRecordFile(const ResolvedName& name, int number, int recordLength, SourcePlace where) {
   if (recordLength < 1 || recordLength > kMaxTextLength) ErrorStop(kIllegalFunctionCall, where);
   OpenInPlace(name, number, FileKind::kRecord, O_RDWR, where).recordLength = recordLength;
 }
 
-void ReadRecord(int number, std::int32_t recordNumber, void* destination,
-                std::source_location where) {
+void ReadRecord(int number, std::int32_t recordNumber, void* destination, SourcePlace where) {
   OpenFile& entry = FileEntry(number, FileKind::kRecord, where);
   if (recordNumber < 1) ErrorStop(kBadRecordNumber, where);
   WritePending(entry, where);
@@ -43,8 +40,7 @@ void ReadRecord(int number, std::int32_t recordNumber, void* destination,
   std::memset(bytes + got, 0, size - static_cast<std::size_t>(got));
 }
 
-void WriteRecord(int number, std::int32_t recordNumber, const void* source,
-                 std::source_location where) {
+void WriteRecord(int number, std::int32_t recordNumber, const void* source, SourcePlace where) {
   OpenFile& entry = FileEntry(number, FileKind::kRecord, where);
   if (recordNumber < 1) ErrorStop(kBadRecordNumber, where);
   if (entry.refusedWriting != 0) {

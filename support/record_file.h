@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 #include "support/file_names.h"
+#include "support/source_place.h"
 
 namespace heraldn {
 
@@ -19,13 +19,13 @@ constexpr std::int64_t RecordPosition(std::int64_t recordNumber, std::int64_t le
 // A missing file is created (a directory of the path missing: error 76); a file that
 // refuses writing is opened for reading only, and refuses the first write (75 or 70).
 void OpenRecordFile(std::string_view name, int number, int recordLength,
-                    std::source_location where = std::source_location::current());
+                    SourcePlace where = SourcePlace::Here());
 void OpenRecordFile(const ResolvedName& name, int number, int recordLength,
-                    std::source_location where = std::source_location::current());
+                    SourcePlace where = SourcePlace::Here());
 // A record number below 1: error 63.
 void ReadRecord(int number, std::int32_t recordNumber, void* destination,
-                std::source_location where = std::source_location::current());
+                SourcePlace where = SourcePlace::Here());
 void WriteRecord(int number, std::int32_t recordNumber, const void* source,
-                 std::source_location where = std::source_location::current());
+                 SourcePlace where = SourcePlace::Here());
 
 }  // namespace heraldn

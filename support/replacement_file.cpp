@@ -23,7 +23,7 @@ constexpr std::size_t kWriteBufferSize = 1024 * 1024;
 }  // namespace
 
 ReplacementFile::ReplacementFile(const ResolvedName& target, std::string_view temporaryName,
-                                 std::source_location where)
+                                 SourcePlace where)
     : target_(target) {
   struct stat info;
   if (stat(target_.path.c_str(), &info) == 0) {
@@ -73,7 +73,7 @@ void ReplacementFile::KeepOwner(const struct stat& old) {
        "files that lost their owner");
 }
 
-void ReplacementFile::WriteGathered(std::source_location where) {
+void ReplacementFile::WriteGathered(SourcePlace where) {
   if (gathered_.empty()) return;
   int error = fd_.WriteAllAt(written_, gathered_.data(), gathered_.size());
   if (error != 0) FileErrorStop(error, FileAction::kWrite, temporary_, where);
@@ -81,13 +81,13 @@ void ReplacementFile::WriteGathered(std::source_location where) {
   gathered_.clear();
 }
 
-void ReplacementFile::Write(std::string_view bytes, std::source_location where) {
+void ReplacementFile::Write(std::string_view bytes, SourcePlace where) {
   gathered_.append(bytes);
   flushed_ = false;
   if (gathered_.size() >= kWriteBufferSize) WriteGathered(where);
 }
 
-void ReplacementFile::Flush(std::source_location where) {
+void ReplacementFile::Flush(SourcePlace where) {
   WriteGathered(where);
   if (fsync(fd_.get()) != 0 && errno != EINVAL) {
     FileErrorStop(errno, FileAction::kWrite, temporary_, where);
@@ -95,7 +95,7 @@ void ReplacementFile::Flush(std::source_location where) {
   flushed_ = true;
 }
 
-void ReplacementFile::Commit(Durability durability, std::source_location where) {
+void ReplacementFile::Commit(Durability durability, SourcePlace where) {
   WriteGathered(where);
   if (durability == Durability::kSyncFileAndDirectory && !flushed_) Flush(where);
   struct stat old;

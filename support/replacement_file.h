@@ -7,12 +7,12 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 #include "support/fd.h"
 #include "support/file_names.h"
+#include "support/source_place.h"
 
 namespace heraldn {
 
@@ -22,14 +22,14 @@ class ReplacementFile {
   // the target's place: error 75. A stale temporary file (in any letter case) is
   // removed, then the new one is created exclusively, never through a link.
   ReplacementFile(const ResolvedName& target, std::string_view temporaryName,
-                  std::source_location where = std::source_location::current());
+                  SourcePlace where = SourcePlace::Here());
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
   ~ReplacementFile();
 
-  void Write(std::string_view bytes, std::source_location where = std::source_location::current());
+  void Write(std::string_view bytes, SourcePlace where = SourcePlace::Here());
   // Writes out what is gathered and makes the temporary file's data durable.
-  void Flush(std::source_location where = std::source_location::current());
+  void Flush(SourcePlace where = SourcePlace::Here());
 
   enum class Durability {
     kRenameOnly,            // the next run makes it again, so a crash costs only this one
@@ -37,13 +37,13 @@ class ReplacementFile {
   };
   // Gives the new file the replaced one's permissions and renames it over the target;
   // the target keeps its spelling.
-  void Commit(Durability durability, std::source_location where = std::source_location::current());
+  void Commit(Durability durability, SourcePlace where = SourcePlace::Here());
 
   const ResolvedName& target() const { return target_; }
   const ResolvedName& temporary() const { return temporary_; }
 
  private:
-  void WriteGathered(std::source_location where);
+  void WriteGathered(SourcePlace where);
   void KeepOwner(const struct stat& old);
 
   ResolvedName target_;

@@ -48,8 +48,8 @@ unsigned SourceFileHash(const char* file) {
 
 }  // namespace
 
-RunError::RunError(int number, ErrorContext context, std::source_location where)
-    : RunError(number, std::move(context), where.file_name(), where.line()) {}
+RunError::RunError(int number, ErrorContext context, SourcePlace where)
+    : RunError(number, std::move(context), where.file, where.line) {}
 
 RunError::RunError(int number, ErrorContext context, const char* file, unsigned line)
     : number_(number), context_(std::move(context)) {
@@ -61,11 +61,9 @@ RunError::RunError(int number, ErrorContext context, const char* file, unsigned 
 
 const char* RunError::what() const noexcept { return what_.c_str(); }
 
-void ErrorStop(int number, std::source_location where) {
-  throw RunError(number, ErrorContext(), where);
-}
+void ErrorStop(int number, SourcePlace where) { throw RunError(number, ErrorContext(), where); }
 
-void ErrorStop(int number, ErrorContext context, std::source_location where) {
+void ErrorStop(int number, ErrorContext context, SourcePlace where) {
   throw RunError(number, std::move(context), where);
 }
 

@@ -3,9 +3,10 @@
 // error's line on standard error.
 #pragma once
 
+#include "support/source_place.h"
+
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
 
 namespace heraldn {
@@ -49,7 +50,7 @@ struct ErrorContext {
 
 class RunError : public std::exception {
  public:
-  RunError(int number, ErrorContext context, std::source_location where);
+  RunError(int number, ErrorContext context, SourcePlace where);
   // The same with the place given as a source file and a line.
   RunError(int number, ErrorContext context, const char* file, unsigned line);
 
@@ -70,10 +71,9 @@ class RunError : public std::exception {
 };
 
 // Stops the run with the error; the default argument names the place of the call.
-[[noreturn]] void ErrorStop(int number,
-                            std::source_location where = std::source_location::current());
+[[noreturn]] void ErrorStop(int number, SourcePlace where = SourcePlace::Here());
 [[noreturn]] void ErrorStop(int number, ErrorContext context,
-                            std::source_location where = std::source_location::current());
+                            SourcePlace where = SourcePlace::Here());
 
 // The whole report as it goes to the standard output: CR LF, message, module and
 // address, CR LF.

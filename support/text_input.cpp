@@ -32,7 +32,7 @@ constexpr std::array<bool, 256> kEndsARun = MakeRunEnds();
 std::function<std::size_t()> textReadLimit;
 
 // Fills the buffer when it is used up; false at the physical end.
-bool FillBuffer(OpenFile& entry, std::source_location where) {
+bool FillBuffer(OpenFile& entry, SourcePlace where) {
   if (entry.bufferStart < entry.bufferEnd) return true;
   if (entry.buffer.empty()) entry.buffer.resize(kReadBufferSize);
   std::size_t size = entry.buffer.size();
@@ -55,7 +55,7 @@ bool FillBuffer(OpenFile& entry, std::source_location where) {
 
 // The next byte without taking it, or -1 at the end of the data (the physical end
 // or a Ctrl-Z), which then stays the end until the file is closed.
-int PeekByte(OpenFile& entry, std::source_location where) {
+int PeekByte(OpenFile& entry, SourcePlace where) {
   if (entry.atEnd) return -1;
   if (!FillBuffer(entry, where)) {
     entry.atEnd = true;
@@ -71,7 +71,7 @@ int PeekByte(OpenFile& entry, std::source_location where) {
   return static_cast<unsigned char>(byte);
 }
 
-[[noreturn]] void LineTooLong(const OpenFile& entry, std::source_location where) {
+[[noreturn]] void LineTooLong(const OpenFile& entry, SourcePlace where) {
   ErrorStop(kIllegalFunctionCall,
             {DisplayName(entry.name), entry.linesRead + 1, 0,
              "the line is longer than " + std::to_string(kMaxTextLength) +
@@ -81,24 +81,24 @@ int PeekByte(OpenFile& entry, std::source_location where) {
 
 }  // namespace
 
-void OpenTextInput(std::string_view name, int number, std::source_location where) {
+void OpenTextInput(std::string_view name, int number, SourcePlace where) {
   OpenTextInput(ResolveName(name, where), number, where);
 }
 
-void OpenTextInput(const ResolvedName& name, int number, std::source_location where) {
+void OpenTextInput(const ResolvedName& name, int number, SourcePlace where) {
   ClaimFileNumber(number, where);
   Fd fd(open(name.path.c_str(), O_RDONLY | OpenFlagsFor(name)));
   if (!fd) FileErrorStop(errno, FileAction::kOpen, name, where);
   RegisterFile(number, FileKind::kTextInput, std::move(fd), name, where);
 }
 
-Text ReadTextLine(int number, std::source_location where) {
+Text ReadTextLine(int number, SourcePlace where) {
   Text line;
   ReadTextLineInto(number, line, where);
   return line;
 }
 
-void ReadTextLineInto(int number, Text& line, std::source_location where) {
+void ReadTextLineInto(int number, Text& line, SourcePlace where) {
   OpenFile& entry = FileEntry(number, FileKind::kTextInput, where);
   if (PeekByte(entry, where) < 0) {
     ErrorStop(kInputPastEndOfFile,
@@ -135,24 +135,24 @@ void ReadTextLineInto(int number, Text& line, std::source_location where) {
   ++entry.linesRead;
 }
 
-bool AtEndOfText(int number, std::source_location where) {
+bool AtEndOfText(int number, SourcePlace where) {
   return PeekByte(FileEntry(number, FileKind::kTextInput, where), where) < 0;
 }
 
 int TextLinesRead(int number) {
-  return FileEntry(number, FileKind::kTextInput, std::source_location::current()).linesRead;
+  return FileEntry(number, FileKind::kTextInput, SourcePlace::Here()).linesRead;
 }
 
 std::int64_t TextCtrlZOffset(int number) {
-  return FileEntry(number, FileKind::kTextInput, std::source_location::current()).ctrlZOffset;
+  return FileEntry(number, FileKind::kTextInput, SourcePlace::Here()).ctrlZOffset;
 }
 
 int TextCtrlZLine(int number) {
-  return FileEntry(number, FileKind::kTextInput, std::source_location::current()).ctrlZLine;
+  return FileEntry(number, FileKind::kTextInput, SourcePlace::Here()).ctrlZLine;
 }
 
 const ResolvedName& TextInputName(int number) {
-  return FileEntry(number, FileKind::kTextInput, std::source_location::current()).name;
+  return FileEntry(number, FileKind::kTextInput, SourcePlace::Here()).name;
 }
 
 void LimitTextReadsForTest(std::function<std::size_t()> nextReadSize) {

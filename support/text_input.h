@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <source_location>
 #include <string_view>
 
 #include "support/file_names.h"
+#include "support/source_place.h"
 #include "support/text.h"
 
 namespace heraldn {
@@ -19,16 +19,13 @@ inline constexpr char kCtrlZ = 26;
 
 // No such file: error 53; a directory of the path missing: 76; refused: 70 or 75;
 // a directory in its place: 75.
-void OpenTextInput(std::string_view name, int number,
-                   std::source_location where = std::source_location::current());
-void OpenTextInput(const ResolvedName& name, int number,
-                   std::source_location where = std::source_location::current());
+void OpenTextInput(std::string_view name, int number, SourcePlace where = SourcePlace::Here());
+void OpenTextInput(const ResolvedName& name, int number, SourcePlace where = SourcePlace::Here());
 // The next line; no data left: error 62; a line over 32767 bytes: error 5.
-Text ReadTextLine(int number, std::source_location where = std::source_location::current());
+Text ReadTextLine(int number, SourcePlace where = SourcePlace::Here());
 // The same into line, whose storage is reused from line to line.
-void ReadTextLineInto(int number, Text& line,
-                      std::source_location where = std::source_location::current());
-bool AtEndOfText(int number, std::source_location where = std::source_location::current());
+void ReadTextLineInto(int number, Text& line, SourcePlace where = SourcePlace::Here());
+bool AtEndOfText(int number, SourcePlace where = SourcePlace::Here());
 
 // The number of lines read so far, so the last line read has this number.
 int TextLinesRead(int number);

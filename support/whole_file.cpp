@@ -28,8 +28,7 @@ ResolvedName DirectoryOf(const ResolvedName& name) {
   return directory;
 }
 
-Fd OpenExisting(const ResolvedName& name, int flags, FileAction action,
-                std::source_location where) {
+Fd OpenExisting(const ResolvedName& name, int flags, FileAction action, SourcePlace where) {
   Fd fd(open(name.path.c_str(), flags | OpenFlagsFor(name)));
   if (!fd) {
     if (errno == ENOENT) FileStop(kFileNotFound, name, "the file does not exist", where);
@@ -41,7 +40,7 @@ Fd OpenExisting(const ResolvedName& name, int flags, FileAction action,
 
 }  // namespace
 
-bool FileExists(std::string_view name, std::source_location where) {
+bool FileExists(std::string_view name, SourcePlace where) {
   return FileExists(ResolveName(name, where));
 }
 
@@ -50,11 +49,11 @@ bool FileExists(const ResolvedName& name) {
   return stat(name.path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-void RemoveOwnFile(std::string_view name, std::source_location where) {
+void RemoveOwnFile(std::string_view name, SourcePlace where) {
   RemoveOwnFile(ResolveName(name, where), where);
 }
 
-void RemoveOwnFile(const ResolvedName& name, std::source_location where) {
+void RemoveOwnFile(const ResolvedName& name, SourcePlace where) {
   const ResolvedName directory = DirectoryOf(name);
   const std::string_view component = LastComponent(name);
   std::vector<ResolvedName> found;
@@ -80,7 +79,7 @@ void RemoveOwnFile(const ResolvedName& name, std::source_location where) {
   }
 }
 
-void CreateOwnFile(std::string_view name, std::source_location where) {
+void CreateOwnFile(std::string_view name, SourcePlace where) {
   ResolvedName resolved = ResolveName(name, where);
   Fd fd(open(resolved.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd) FileErrorStop(errno, FileAction::kCreate, resolved, where);
@@ -88,7 +87,7 @@ void CreateOwnFile(std::string_view name, std::source_location where) {
   if (error != 0) FileErrorStop(error, FileAction::kCreate, resolved, where);
 }
 
-OwnFileState OwnFileStateOf(std::string_view name, std::source_location where) {
+OwnFileState OwnFileStateOf(std::string_view name, SourcePlace where) {
   ResolvedName resolved = ResolveName(name, where);
   OwnFileState state;
   struct stat info;
@@ -99,7 +98,7 @@ OwnFileState OwnFileStateOf(std::string_view name, std::source_location where) {
   return state;
 }
 
-void RefuseReadOnly(const ResolvedName& name, std::source_location where) {
+void RefuseReadOnly(const ResolvedName& name, SourcePlace where) {
   if (faccessat(AT_FDCWD, name.path.c_str(), W_OK, AT_EACCESS) == 0) return;
   if (errno == ENOENT) return;  // nothing there to refuse
   FileErrorStop(errno, FileAction::kReplace, name, where);
@@ -116,11 +115,11 @@ bool IsDanglingLink(const ResolvedName& name) {
          stat(name.path.c_str(), &info) != 0;
 }
 
-void DeleteFile(std::string_view name, std::source_location where) {
+void DeleteFile(std::string_view name, SourcePlace where) {
   DeleteFile(ResolveName(name, where), where);
 }
 
-void DeleteFile(const ResolvedName& name, std::source_location where) {
+void DeleteFile(const ResolvedName& name, SourcePlace where) {
   RefuseIfOpen(name, where);
   struct stat info;
   if (lstat(name.path.c_str(), &info) != 0) {
@@ -137,7 +136,7 @@ void DeleteFile(const ResolvedName& name, std::source_location where) {
   if (unlink(name.path.c_str()) != 0) FileErrorStop(errno, FileAction::kDelete, name, where);
 }
 
-Text ReadFileBytes(std::string_view name, std::int64_t position, std::source_location where) {
+Text ReadFileBytes(std::string_view name, std::int64_t position, SourcePlace where) {
   if (position < 1) ErrorStop(kBadRecordNumber, where);
   ResolvedName resolved = ResolveName(name, where);
   Fd fd = OpenExisting(resolved, O_RDONLY, FileAction::kOpen, where);
@@ -154,7 +153,7 @@ Text ReadFileBytes(std::string_view name, std::int64_t position, std::source_loc
   return bytes;
 }
 
-void CutFile(std::string_view name, std::int64_t length, std::source_location where) {
+void CutFile(std::string_view name, std::int64_t length, SourcePlace where) {
   ResolvedName resolved = ResolveName(name, where);
   RefuseIfOpen(resolved, where);
   Fd fd = OpenExisting(resolved, O_WRONLY, FileAction::kWrite, where);
@@ -172,7 +171,7 @@ void CutFile(std::string_view name, std::int64_t length, std::source_location wh
   if (error != 0) FileErrorStop(error, FileAction::kWrite, resolved, where);
 }
 
-FileIdentity IdentityOf(std::string_view name, std::source_location where) {
+FileIdentity IdentityOf(std::string_view name, SourcePlace where) {
   ResolvedName resolved = ResolveName(name, where);
   FileIdentity identity;
   struct stat info;
@@ -183,7 +182,7 @@ FileIdentity IdentityOf(std::string_view name, std::source_location where) {
   return identity;
 }
 
-void RenameFile(std::string_view from, std::string_view to, std::source_location where) {
+void RenameFile(std::string_view from, std::string_view to, SourcePlace where) {
   ResolvedName source = ResolveName(from, where);
   ResolvedName target = ResolveName(to, where);
   if (rename(source.path.c_str(), target.path.c_str()) != 0) {
@@ -191,11 +190,11 @@ void RenameFile(std::string_view from, std::string_view to, std::source_location
   }
 }
 
-void SyncDirectoryOf(std::string_view name, std::source_location where) {
+void SyncDirectoryOf(std::string_view name, SourcePlace where) {
   SyncDirectoryOf(ResolveName(name, where), where);
 }
 
-void SyncDirectoryOf(const ResolvedName& name, std::source_location where) {
+void SyncDirectoryOf(const ResolvedName& name, SourcePlace where) {
   ResolvedName directory = DirectoryOf(name);
   Fd fd(open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) FileErrorStop(errno, FileAction::kOpen, directory, where);

@@ -16,7 +16,7 @@ bool RefusesWriting(int error) { return error == EACCES || error == EPERM || err
 
 }  // namespace
 
-Fd OpenWritable(const ResolvedName& name, int flags, int& refused, std::source_location where) {
+Fd OpenWritable(const ResolvedName& name, int flags, int& refused, SourcePlace where) {
   refused = 0;
   Fd fd(open(name.path.c_str(), flags | O_CREAT | OpenFlagsFor(name), 0666));
   if (fd) return fd;
@@ -32,7 +32,7 @@ Fd OpenWritable(const ResolvedName& name, int flags, int& refused, std::source_l
 }
 
 OpenFile& OpenInPlace(const ResolvedName& name, int number, FileKind kind, int flags,
-                      std::source_location where) {
+                      SourcePlace where) {
   ClaimFileNumber(number, where);
   RefuseIfOpen(name, where);
   int refused = 0;

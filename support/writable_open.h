@@ -3,21 +3,20 @@
 // the first write, as the old file system did.
 #pragma once
 
-#include <source_location>
-
 #include "support/fd.h"
-#include "support/file_table.h"
 #include "support/file_names.h"
+#include "support/file_table.h"
+#include "support/source_place.h"
 
 namespace heraldn {
 
 // flags: the access mode and any extra flags; O_CREAT is added. refused receives the
 // errno that refused writing, or 0.
-Fd OpenWritable(const ResolvedName& name, int flags, int& refused, std::source_location where);
+Fd OpenWritable(const ResolvedName& name, int flags, int& refused, SourcePlace where);
 
 // Opens the file so under the number as a record or byte file (error 55 when the
 // number or the file is in use), keeping a refusal of writing in its entry.
 OpenFile& OpenInPlace(const ResolvedName& name, int number, FileKind kind, int flags,
-                      std::source_location where);
+                      SourcePlace where);
 
 }  // namespace heraldn

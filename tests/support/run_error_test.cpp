@@ -55,7 +55,7 @@ TEST(ErrorStopTest, ThrowsTheNumberWithAnAddressOfTheCallingPlace) {
       << first.address();
   // One call site, one address.
   EXPECT_EQ(first.address(), second.address());
-  RunError elsewhere(kFileNotFound, {}, std::source_location::current());
+  RunError elsewhere(kFileNotFound, {}, SourcePlace::Here());
   EXPECT_NE(first.address(), elsewhere.address());
   EXPECT_NE(RunError(5, {}, "a.cpp", 10).address(), RunError(5, {}, "b.cpp", 10).address());
   // The directory the source was built from does not change the address.
