@@ -28,6 +28,10 @@ Text ReadTextLine(int number, std::source_location where = std::source_location:
 // The same into line, whose storage is reused from line to line.
 void ReadTextLineInto(int number, Text& line,
                       std::source_location where = std::source_location::current());
+// The same as a view, valid until the next read of the file: into the read buffer
+// where the line stands there whole, else into spill.
+std::string_view ReadTextLineView(int number, Text& spill,
+                                  std::source_location where = std::source_location::current());
 bool AtEndOfText(int number, std::source_location where = std::source_location::current());
 
 // The number of lines read so far, so the last line read has this number.
