@@ -1,7 +1,9 @@
 // Times the built heraldn on generated boards of about 10 MB and 30 MB, with midnight
-// maintenance off and on, against the I/O floor of copying the same news.txt three
-// times with cat, and reports the medians, their ratio, the growth from 10 MB to
-// 30 MB and heraldn's peak resident memory next to the goals.
+// maintenance off and on, against two floors run on the same board: the floor
+// program (bench/floor_run.cpp), which does only the file traffic a run must do, and
+// copying news.txt three times with cat. It reports the medians, heraldn's ratio to
+// each, the growth from 10 MB to 30 MB against the floor's and heraldn's peak
+// resident memory next to the goals.
 //
 // Extra options, before the usual --benchmark_* ones: --runs=N timed runs of each
 // (default 7), --scale=F multiplies the item counts (a quick look with 0.1).
@@ -32,23 +34,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The three copies that any program reading and writing this much must at least do.
-constexpr char kFloorCommand[] = "cat news.txt > a; cat news.txt > b; cat news.txt > c";
-constexpr double kGrowthGoal = 3.6;
+// The crude floor: three copies of news.txt, about what any program reading and
+// writing this much must do.
+constexpr char kCatCommand[] = "cat news.txt > a; cat news.txt > b; cat news.txt > c";
+constexpr double kRatioGoal = 1.6;
+// The 30 MB to 10 MB time ratio may exceed the floor's by this factor at most.
+constexpr double kGrowthGoal = 1.1;
 constexpr double kMemoryGoalMegabytes = 16.0;
+constexpr const char* kBulletins[] = {"BULLETIN.ANS", "BULLETIN.ASC", "BULLETIN.TXT"};
 
 struct Case {
   const char* size;
   int items;
   bool maintenance;
-  double ratioGoal;
 };
 
 constexpr Case kCases[] = {
-    {"10MB", 10000, false, 10.0},
-    {"30MB", 30000, false, 12.0},
-    {"10MB", 10000, true, 14.0},
-    {"30MB", 30000, true, 16.0},
+    {"10MB", 10000, false},
+    {"30MB", 30000, false},
+    {"10MB", 10000, true},
+    {"30MB", 30000, true},
+};
+
+// The heraldn runs timed in every case, each on a fresh copy and against both
+// floors. The first is the plain run, whose bulletins are checked and whose file
+// sizes the floor program is given; a timing of `heraldn --check` is one more line
+// here once heraldn takes that option.
+struct HeraldnMode {
+  const char* label;
+  std::vector<std::string> arguments;
+};
+
+const HeraldnMode kHeraldnModes[] = {
+    {"heraldn", {}},
+    // {"heraldn --check", {"--check"}},
 };
 
 struct Options {
@@ -63,13 +82,18 @@ struct Sample {
   double peakMegabytes = 0;
 };
 
+struct ModeResult {
+  double ms = 0;
+  double peakMegabytes = 0;
+};
+
 struct Result {
   bool measured = false;
   std::string failure;
   BoardSummary board;
-  double heraldnMs = 0;
+  std::vector<ModeResult> modes;  // by index into kHeraldnModes
   double floorMs = 0;
-  double peakMegabytes = 0;
+  double catMs = 0;
 };
 std::map<int, Result> results;  // by index into kCases
 
@@ -152,7 +176,7 @@ std::string CheckRun(const std::string& run, const Sample& sample, const Case& b
                      const BoardSummary& board) {
   if (sample.exitStatus != 0)
     return "heraldn ended with status " + std::to_string(sample.exitStatus);
-  for (const char* name : {"BULLETIN.ANS", "BULLETIN.ASC", "BULLETIN.TXT"}) {
+  for (const char* name : kBulletins) {
     if (!fs::exists(run + "/" + name)) return std::string("no ") + name + " after the run";
   }
   if (benchmarkCase.maintenance && board.expiredItems > 0 && !fs::exists(run + "/News.old")) {
@@ -161,51 +185,92 @@ std::string CheckRun(const std::string& run, const Sample& sample, const Case& b
   return {};
 }
 
+// The floor program's command for the traffic that heraldn's run just had: the items
+// news.dat held, the bulletins' sizes and, with the maintenance, the sizes of the new
+// news.txt and of the archive it appended to.
+std::vector<std::string> FloorCommand(const std::string& run, const Case& benchmarkCase,
+                                      const BoardSummary& board) {
+  int items = board.items - (benchmarkCase.maintenance ? board.expiredItems : 0);
+  std::vector<std::string> command = {HERALDN_FLOOR, std::to_string(items)};
+  for (const char* name : kBulletins)
+    command.push_back(std::to_string(fs::file_size(run + "/" + name)));
+  if (benchmarkCase.maintenance) {
+    for (const char* name : {"news.txt", "News.old"}) {
+      std::error_code missing;
+      std::uintmax_t size = fs::file_size(run + "/" + name, missing);
+      command.push_back(std::to_string(missing ? 0 : size));
+    }
+  }
+  return command;
+}
+
 void RunCase(benchmark::State& state, int index) {
   const Case& benchmarkCase = kCases[index];
   int items = std::max(1, static_cast<int>(benchmarkCase.items * options.scale));
   Result& result = results[index];
   std::string source = SourceBoard(benchmarkCase, items, &result.board);
   std::string run = workspace + "/run";
+  const std::vector<std::string> board = {"heraldn.cfg", "news.txt"};
 
-  std::vector<double> heraldnMs, floorMs;
-  double peak = 0;
+  std::vector<std::vector<double>> modeMs(std::size(kHeraldnModes));
+  std::vector<double> floorMs, catMs;
+  std::vector<double> peaks(std::size(kHeraldnModes), 0.0);
   for (auto _ : state) {
-    PrepareRun(source, run, {"heraldn.cfg", "news.txt"});
-    Sample heraldn = Measure(run, {HERALDN_BINARY});
-    std::string failure = CheckRun(run, heraldn, benchmarkCase, result.board);
-    if (!failure.empty()) {
-      result.failure = failure;
-      state.SkipWithError(failure.c_str());
+    std::vector<std::string> floorCommand;
+    for (std::size_t mode = 0; mode < std::size(kHeraldnModes); ++mode) {
+      PrepareRun(source, run, board);
+      std::vector<std::string> command = {HERALDN_BINARY};
+      for (const std::string& argument : kHeraldnModes[mode].arguments) command.push_back(argument);
+      Sample heraldn = Measure(run, command);
+      std::string failure =
+          mode == 0
+              ? CheckRun(run, heraldn, benchmarkCase, result.board)
+              : (heraldn.exitStatus == 0 ? "" : "status " + std::to_string(heraldn.exitStatus));
+      if (!failure.empty()) {
+        result.failure = std::string(kHeraldnModes[mode].label) + ": " + failure;
+        break;
+      }
+      if (mode == 0) {
+        state.SetIterationTime(heraldn.milliseconds / 1e3);
+        floorCommand = FloorCommand(run, benchmarkCase, result.board);
+      }
+      modeMs[mode].push_back(heraldn.milliseconds);
+      peaks[mode] = std::max(peaks[mode], heraldn.peakMegabytes);
+    }
+    if (!result.failure.empty()) {
+      state.SkipWithError(result.failure.c_str());
       break;
     }
-    state.SetIterationTime(heraldn.milliseconds / 1e3);
-    heraldnMs.push_back(heraldn.milliseconds);
-    peak = std::max(peak, heraldn.peakMegabytes);
 
+    PrepareRun(source, run, board);
+    Sample floor = Measure(run, floorCommand);
     PrepareRun(source, run, {"news.txt"});
-    Sample floor = Measure(run, {"/bin/sh", "-c", kFloorCommand});
-    if (floor.exitStatus != 0) {
-      result.failure = "the floor command failed";
+    Sample cat = Measure(run, {"/bin/sh", "-c", kCatCommand});
+    if (floor.exitStatus != 0 || cat.exitStatus != 0) {
+      result.failure = floor.exitStatus != 0 ? "the floor program failed" : "cat failed";
       state.SkipWithError(result.failure.c_str());
       break;
     }
     floorMs.push_back(floor.milliseconds);
+    catMs.push_back(cat.milliseconds);
   }
   fs::remove_all(source);
-  if (!result.failure.empty() || heraldnMs.empty()) return;
+  if (!result.failure.empty() || floorMs.empty()) return;
 
   result.measured = true;
-  result.heraldnMs = Median(heraldnMs);
+  for (std::size_t mode = 0; mode < std::size(kHeraldnModes); ++mode) {
+    result.modes.push_back({Median(modeMs[mode]), peaks[mode]});
+  }
   result.floorMs = Median(floorMs);
-  result.peakMegabytes = peak;
+  result.catMs = Median(catMs);
   state.counters["news_MB"] = static_cast<double>(result.board.newsBytes) / 1e6;
   state.counters["items"] = result.board.items;
-  state.counters["heraldn_ms"] = result.heraldnMs;
+  state.counters["heraldn_ms"] = result.modes[0].ms;
   state.counters["floor_ms"] = result.floorMs;
-  state.counters["ratio"] = result.heraldnMs / result.floorMs;
-  state.counters["ratio_goal"] = benchmarkCase.ratioGoal;
-  state.counters["peak_MB"] = peak;
+  state.counters["cat_ms"] = result.catMs;
+  state.counters["ratio_floor"] = result.modes[0].ms / result.floorMs;
+  state.counters["ratio_cat"] = result.modes[0].ms / result.catMs;
+  state.counters["peak_MB"] = result.modes[0].peakMegabytes;
 }
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
@@ -214,28 +279,35 @@ void PrintSummary(double launcherBaselineMegabytes) {
   char today[32];
   std::time_t now = std::time(nullptr);
   std::strftime(today, sizeof today, "%Y-%m-%d", std::localtime(&now));
-  std::printf("\nheraldn against the I/O floor (%s), median of %d runs each, %s\n", kFloorCommand,
-              options.runs, today);
-  std::printf("%-5s %-5s %6s %8s %11s %9s %7s %6s %8s %8s\n", "size", "maint", "items", "news MB",
-              "heraldn ms", "floor ms", "ratio", "goal", "peak MB", "");
+  std::printf("\nheraldn against the floor program and cat x3 (%s), median of %d runs each, %s\n",
+              kCatCommand, options.runs, today);
+  std::printf("%-5s %-5s %6s %8s %-16s %9s %9s %9s %8s %8s %8s\n", "size", "maint", "items",
+              "news MB", "program", "ms", "floor ms", "cat ms", "/floor", "/cat", "peak MB");
   for (std::size_t i = 0; i < std::size(kCases); ++i) {
     const Case& benchmarkCase = kCases[i];
     auto found = results.find(static_cast<int>(i));
     if (found == results.end()) continue;
     const Result& result = found->second;
-    const char* mode = benchmarkCase.maintenance ? "on" : "off";
+    const char* maintenance = benchmarkCase.maintenance ? "on" : "off";
     if (!result.measured) {
-      std::printf("%-5s %-5s %6d  not measured: %s\n", benchmarkCase.size, mode, result.board.items,
-                  result.failure.c_str());
+      std::printf("%-5s %-5s %6d  not measured: %s\n", benchmarkCase.size, maintenance,
+                  result.board.items, result.failure.c_str());
       continue;
     }
-    double ratio = result.heraldnMs / result.floorMs;
-    std::printf("%-5s %-5s %6d %8.1f %11.1f %9.1f %7.2f %6.0f %8.1f  ratio %s, memory %s\n",
-                benchmarkCase.size, mode, result.board.items,
-                static_cast<double>(result.board.newsBytes) / 1e6, result.heraldnMs, result.floorMs,
-                ratio, benchmarkCase.ratioGoal, result.peakMegabytes,
-                Verdict(ratio <= benchmarkCase.ratioGoal),
-                Verdict(result.peakMegabytes <= kMemoryGoalMegabytes));
+    for (std::size_t mode = 0; mode < result.modes.size(); ++mode) {
+      const ModeResult& measured = result.modes[mode];
+      double ratio = measured.ms / result.floorMs;
+      std::printf("%-5s %-5s %6d %8.1f %-16s %9.1f %9.1f %9.1f %8.2f %8.2f %8.1f",
+                  benchmarkCase.size, maintenance, result.board.items,
+                  static_cast<double>(result.board.newsBytes) / 1e6, kHeraldnModes[mode].label,
+                  measured.ms, result.floorMs, result.catMs, ratio, measured.ms / result.catMs,
+                  measured.peakMegabytes);
+      if (mode == 0) {
+        std::printf("  ratio %s, memory %s", Verdict(ratio <= kRatioGoal),
+                    Verdict(measured.peakMegabytes < kMemoryGoalMegabytes));
+      }
+      std::printf("\n");
+    }
   }
   // Cases 0 and 1 are the two sizes without maintenance, 2 and 3 with it.
   for (int small : {0, 2}) {
@@ -245,16 +317,19 @@ void PrintSummary(double launcherBaselineMegabytes) {
         !upper->second.measured) {
       continue;
     }
-    double growth = upper->second.heraldnMs / lower->second.heraldnMs;
+    double growth = upper->second.modes[0].ms / lower->second.modes[0].ms;
     double floorGrowth = upper->second.floorMs / lower->second.floorMs;
-    std::printf("growth 30MB/10MB, maintenance %s: heraldn %.2f (goal %.1f, %s), floor %.2f\n",
-                kCases[small].maintenance ? "on" : "off", growth, kGrowthGoal,
-                Verdict(growth <= kGrowthGoal), floorGrowth);
+    std::printf(
+        "growth 30MB/10MB, maintenance %s: heraldn %.2f, floor %.2f, %.1f %% above the floor's "
+        "(goal at most %.0f %%, %s)\n",
+        kCases[small].maintenance ? "on" : "off", growth, floorGrowth,
+        (growth / floorGrowth - 1) * 100, (kGrowthGoal - 1) * 100,
+        Verdict(growth <= floorGrowth * kGrowthGoal));
   }
   std::printf(
-      "peak MB is heraldn's maximum resident set (goal %.0f MB); a child of the launcher "
-      "that does nothing shows %.1f MB\n",
-      kMemoryGoalMegabytes, launcherBaselineMegabytes);
+      "goals: heraldn at most %.1f times the floor program; peak MB, heraldn's maximum "
+      "resident set, under %.0f MB (a child of the launcher that does nothing shows %.1f MB)\n",
+      kRatioGoal, kMemoryGoalMegabytes, launcherBaselineMegabytes);
 }
 
 // Takes --runs=N and --scale=F out of the arguments, leaving the rest to the library.

@@ -14,6 +14,10 @@ inline constexpr char kEscape = 27;
 // ESC "[0;" code "m" or ESC "[1;" code-100 "m"; defined for every 16-bit value.
 Text AnsiColorSequence(std::int16_t code);
 
+// The same sequence appended to out; the seventeen codes the colour numbers give
+// come from a table built once.
+void AppendAnsiColorSequence(Text& out, std::int16_t code);
+
 // The decimal digits of a number, a minus sign before them when it is negative.
 Text DecimalText(int number);
 

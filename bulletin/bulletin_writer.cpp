@@ -1,5 +1,8 @@
 #include "bulletin/bulletin_writer.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <optional>
 #include <string>
 
@@ -27,6 +30,8 @@ constexpr std::string_view kTemporarySuffix = "~new";
 constexpr std::int16_t kPauseColour = 137;
 constexpr std::int16_t kYes = -1;
 constexpr int kBackgroundBase = 40;
+// Items are gathered to about this many bytes before they go to the file.
+constexpr std::size_t kGatheredItemBytes = 128 * 1024;
 
 Text BulletinName(const SettingsRecord& settings, const FixedField<3>& extension) {
   return Trim(settings.outputPath.GetText()) + "." + Trim(extension.GetText());
@@ -34,14 +39,39 @@ Text BulletinName(const SettingsRecord& settings, const FixedField<3>& extension
 
 std::string NewsSourceDisplayName() { return DisplayName(ResolveName(kNewsSource)); }
 
-// The headline and the date line, trimmed, four blanks between them; a text too
-// wide for the box stops the run, naming the item.
-Text HeaderText(const NewsItemRecord& item) {
+// While a bulletin is written, news.txt's name for warnings is looked up once: the
+// board directory does not change under the writer.
+class NewsNameCache {
+ public:
+  NewsNameCache() { current_ = this; }
+  ~NewsNameCache() { current_ = nullptr; }
+  NewsNameCache(const NewsNameCache&) = delete;
+  NewsNameCache& operator=(const NewsNameCache&) = delete;
+
+  static std::string Name() {
+    if (current_ == nullptr) return NewsSourceDisplayName();
+    if (!current_->name_) current_->name_ = NewsSourceDisplayName();
+    return *current_->name_;
+  }
+
+ private:
+  static inline NewsNameCache* current_ = nullptr;
+  std::optional<std::string> name_;
+};
+
+constexpr std::size_t kHeaderTextCapacity =
+    FixedField<80>::kWidth + 4 + FixedField<20>::kWidth;  // headline, blanks, date line
+using HeaderTextBuffer = std::array<char, kHeaderTextCapacity>;
+
+// The headline and the date line, trimmed, four blanks between them, put together
+// in buffer; a text too wide for the box stops the run, naming the item.
+std::string_view HeaderText(const NewsItemRecord& item, HeaderTextBuffer& buffer) {
   std::string_view headline = TrimView(item.headline.View());
   std::string_view dateLine = TrimView(item.dateLine.View());
-  Text text(headline);
-  text += "    ";
-  text += dateLine;
+  char* at = std::copy(headline.begin(), headline.end(), buffer.data());
+  at = std::fill_n(at, 4, kBlank);
+  at = std::copy(dateLine.begin(), dateLine.end(), at);
+  std::string_view text(buffer.data(), static_cast<std::size_t>(at - buffer.data()));
   if (!HeaderTextFits(text)) {
     int number = item.itemNumber.Get();
     ErrorStop(kIllegalFunctionCall,
@@ -61,9 +91,11 @@ std::string_view SlotText(const NewsItemRecord& item, int slot) {
 }
 
 void WarnAboutMarkup(const NewsItemRecord& item, int slot) {
+  std::string file = NewsNameCache::Name();
+  if (CountIfGathered("markup", file)) return;
   int number = item.itemNumber.Get();
   int first = ItemFirstLine(number);
-  Warn("markup", NewsSourceDisplayName(), first > 0 ? first + 3 + slot : 0,
+  Warn("markup", std::move(file), first > 0 ? first + 3 + slot : 0,
        "item " + std::to_string(number) + ": the colour markup " +
            Quoted(FirstMarkupNamingNoColour(SlotText(item, slot))) +
            " names no colour (only {10} to {15} and {**} do), so it resets the colour",
@@ -142,12 +174,17 @@ void WriteBulletin(const SettingsRecord& settings, const char* extensionKey, con
     // One open of news.dat for the whole list reads the same records as opening it
     // around each one.
     ItemRecordReader items;
-    Text bytes;  // one item's bytes, its storage kept from item to item
+    NewsNameCache newsName;
+    Text bytes;  // whole items gathered into large writes, its storage kept
+    bytes.reserve(kGatheredItemBytes + 64 * 1024);
     while (const NewsItemRecord* item = items.Next()) {
-      bytes.clear();
       appendItem(bytes, settings, *item);
-      bulletin.Write(bytes);
+      if (bytes.size() >= kGatheredItemBytes) {
+        bulletin.Write(bytes);
+        bytes.clear();
+      }
     }
+    bulletin.Write(bytes);
     items.Close();
     // Not forced to disk: the next run makes it again from the news.
     bulletin.Commit(ReplacementFile::Durability::kRenameOnly);
@@ -165,38 +202,40 @@ void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemR
   // The background is written as given, without a range test: 16-bit arithmetic.
   auto background = static_cast<std::int16_t>(settings.background.Get() + kBackgroundBase);
   bytes += "[";
-  bytes += DecimalText(background);
+  char digits[8];
+  bytes.append(digits, std::to_chars(digits, digits + sizeof digits, background).ptr);
   bytes += "m";
   if (settings.clearScreen.Get() == kYes) {
     bytes += kEscape;
     bytes += "[2J ";
   }
   bytes += kLineEnd;
+  HeaderTextBuffer header;
   AppendAnsiHeaderBox(bytes, settings.boxType.Get(), settings.boxColor.Get(),
                       settings.headerColor.Get(), settings.customBoxRow1.View(),
                       settings.customBoxRow2.View(), settings.customBoxRow3.View(),
-                      HeaderText(item));
+                      HeaderText(item, header));
   bytes += kLineEnd;
   std::int16_t mainTextColor = settings.mainTextColor.Get();
-  Text mainText = AnsiColorSequence(mainTextColor);
   for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
-    bytes += mainText;
+    AppendAnsiColorSequence(bytes, mainTextColor);
     if (!AppendConvertedMarkup(bytes, SlotText(item, slot), mainTextColor)) {
       WarnAboutMarkup(item, slot);
     }
     bytes += kLineEnd;
   }
   bytes += kLineEnd;
-  bytes += AnsiColorSequence(kPauseColour);
+  AppendAnsiColorSequence(bytes, kPauseColour);
   bytes += kPausePrompt;
   bytes += TrimView(settings.pauseCode.View());
   bytes += kLineEnd;
 }
 
 void AppendPlainItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item) {
+  HeaderTextBuffer header;
   AppendPlainHeaderBox(bytes, settings.boxType.Get(), settings.customBoxRow1.View(),
                        settings.customBoxRow2.View(), settings.customBoxRow3.View(),
-                       HeaderText(item));
+                       HeaderText(item, header));
   bytes += kLineEnd;
   for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
     AppendWithoutMarkup(bytes, SlotText(item, slot));

@@ -89,15 +89,14 @@ void AppendAnsiHeaderBox(Text& out, std::int16_t boxType, std::int16_t boxColor,
                          std::string_view row3, std::string_view headerText) {
   int length = CheckedLength(headerText);
   BoxCharacters box = ChooseBoxCharacters(boxType, row1, row2, row3);
-  Text boxSequence = AnsiColorSequence(boxColor);
-  out += boxSequence;
+  AppendAnsiColorSequence(out, boxColor);
   AppendTopLine(out, box, length);
   out += box[3];
-  out += AnsiColorSequence(headerColor);
+  AppendAnsiColorSequence(out, headerColor);
   AppendFramedText(out, headerText);
-  out += boxSequence;
+  AppendAnsiColorSequence(out, boxColor);
   AppendRightOfText(out, box, length);
-  out += boxSequence;
+  AppendAnsiColorSequence(out, boxColor);
   AppendBottomLine(out, box, length);
 }
 

@@ -1,5 +1,6 @@
 #include "bulletin/markup.h"
 
+#include <array>
 #include <cstring>
 
 #include "bulletin/ansi_colour.h"
@@ -24,6 +25,21 @@ std::size_t NextMarkup(std::string_view line, std::size_t start) {
   return line.size();
 }
 
+// The code a markup's pair names. Of the colour numbers only "10" to "15" have two
+// characters, so every other pair names none; their codes come from the colour table.
+std::int16_t PairCode(std::string_view pair) {
+  static const std::array<std::int16_t, 6> kCodes = [] {
+    std::array<std::int16_t, 6> codes{};
+    for (int i = 0; i < 6; ++i) {
+      const char number[2] = {'1', static_cast<char>('0' + i)};
+      codes[i] = ColorNumberToCode(std::string_view(number, 2));
+    }
+    return codes;
+  }();
+  if (pair[0] != '1' || pair[1] < '0' || pair[1] > '5') return 0;
+  return kCodes[pair[1] - '0'];
+}
+
 }  // namespace
 
 bool AppendConvertedMarkup(Text& out, std::string_view line, std::int16_t mainTextColor) {
@@ -34,9 +50,10 @@ bool AppendConvertedMarkup(Text& out, std::string_view line, std::int16_t mainTe
     out.append(line.substr(at, markup - at));
     if (markup == line.size()) break;
     std::string_view colour = line.substr(markup + 1, 2);
-    std::int16_t code = colour == "**" ? mainTextColor : ColorNumberToCode(colour);
-    if (colour != "**" && code == 0) allNamed = false;
-    out += AnsiColorSequence(code);
+    bool main = colour == "**";
+    std::int16_t code = main ? mainTextColor : PairCode(colour);
+    if (!main && code == 0) allNamed = false;
+    AppendAnsiColorSequence(out, code);
     at = markup + kMarkupLength;
   }
   return allNamed;

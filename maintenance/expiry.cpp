@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <type_traits>
 #include <vector>
 
 #include "config/board_files.h"
@@ -43,11 +44,12 @@ Survey SurveyExpiredItems(const Text& separator) {
   int source = AvailableFileNumber();
   OpenTextInput(kNewsSource, source);
   NewsItemReader reader(source, separator);
-  Text line;
+  Text spill;
+  std::string_view line;
   while (!reader.AtEnd()) {
-    NewsItemHeader header = reader.ReadHeader();
+    const NewsItemHeader& header = reader.ReadHeader();
     if (expired.size() + 1 == kFirstItemWithoutRecord) survey.unnumberedLine = header.firstLine;
-    while (reader.ReadBodyLine(line)) {
+    while (reader.ReadBodyLine(line, spill)) {
     }
     std::optional<std::int32_t> expiry = DayNumberOfDateText(header.expiryLine);
     if (!expiry) {
@@ -75,14 +77,35 @@ void WriteItemLine(ReplacementFile& file, std::string_view text) {
   file.Write(kLineEnd);
 }
 
+// A line already in the written syntax, read where it stands and followed there by
+// CR LF, goes out as those bytes in one piece; any other is written anew.
 template <typename Target>
-void WriteItem(Target& target, NewsItemReader& reader, const Text& separator, Text& line) {
-  NewsItemHeader header = reader.ReadHeader();
-  WriteItemLine(target, Trim(header.dateLine));
-  WriteItemLine(target, Trim(header.expiryLine));
-  WriteItemLine(target, Trim(header.headline));
-  while (reader.ReadBodyLine(line)) WriteItemLine(target, TrimRight(line));
-  WriteItemLine(target, separator);
+void WriteItemLine(Target& target, std::string_view read, std::string_view written,
+                   const Text& spill) {
+  if (written.size() == read.size() && read.data() != spill.data()) {
+    const char* after = read.data() + read.size();
+    if (after[0] == '\r' && after[1] == '\n') {
+      std::string_view line(read.data(), read.size() + kLineEnd.size());
+      if constexpr (std::is_same_v<Target, int>) {
+        WriteBytes(target, line);
+      } else {
+        target.Write(line);
+      }
+      return;
+    }
+  }
+  WriteItemLine(target, written);
+}
+
+template <typename Target>
+void WriteItem(Target& target, NewsItemReader& reader, const Text& separator, Text& spill) {
+  const NewsItemHeader& header = reader.ReadHeader();
+  WriteItemLine(target, TrimView(header.dateLine));
+  WriteItemLine(target, TrimView(header.expiryLine));
+  WriteItemLine(target, TrimView(header.headline));
+  std::string_view line;
+  while (reader.ReadBodyLine(line, spill)) WriteItemLine(target, line, TrimRightView(line), spill);
+  WriteItemLine(target, line, separator, spill);
 }
 
 // The bytes of news.txt from its first Ctrl-Z to its end when anything but Ctrl-Z

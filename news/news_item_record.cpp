@@ -1,14 +1,18 @@
 #include "news/news_item_record.h"
 
+#include <cstring>
+
 namespace heraldn {
 
 void NewsItemRecord::Clear() {
+  std::memset(static_cast<void*>(this), kBlank, sizeof *this);
   itemNumber.Set(0);
-  dateLine.Store("");
-  expiryDate.Store("");
-  headline.Store("");
-  for (auto& slot : bodyLines) slot.Store("");
   lineCount.Set(0);
+}
+
+void NewsItemRecord::BlankSlotsFrom(int slot) {
+  if (slot >= kBodySlots) return;
+  std::memset(bodyLines[slot].bytes, kBlank, sizeof bodyLines[0] * (kBodySlots - slot));
 }
 
 int NewsItemRecord::StoredLineCount() const {

@@ -1,5 +1,6 @@
 #include "news/news_source.h"
 
+#include <cstring>
 #include <vector>
 
 #include "config/board_files.h"
@@ -27,14 +28,25 @@ std::string SeparatorDescription(const Text& separator) {
   return separator.empty() ? "(an empty line)" : Quoted(separator);
 }
 
-void NewsItemReader::ReadLine(Text& line) {
+std::string_view NewsItemReader::ReadLine(Text& spill) {
+  std::string_view line;
   try {
-    ReadTextLineInto(fileNumber_, line);
+    line = ReadTextLineView(fileNumber_, spill);
   } catch (RunError& error) {
     if (error.number() == kInputPastEndOfFile) EndedInsideItem(error);
     throw;
   }
-  if (line.find('\n') != Text::npos) sawLf_ = true;
+  // Only a line read byte by byte can hold an LF; one seen where it stands holds no
+  // byte below 32.
+  if (!sawLf_ && line.data() == spill.data() && line.find('\n') != std::string_view::npos) {
+    sawLf_ = true;
+  }
+  return line;
+}
+
+void NewsItemReader::ReadHeaderLine(Text& line) {
+  std::string_view read = ReadLine(line);
+  if (read.data() != line.data()) line.assign(read);
 }
 
 // The end of the file inside an item: the error names the item where it began and
@@ -62,8 +74,8 @@ void NewsItemReader::EndedInsideItem(RunError& error) const {
   throw error;
 }
 
-NewsItemHeader NewsItemReader::ReadHeader() {
-  NewsItemHeader header;
+const NewsItemHeader& NewsItemReader::ReadHeader() {
+  NewsItemHeader& header = header_;
   ++item_;
   firstLine_ = TextLinesRead(fileNumber_) + 1;
   bodyLines_ = 0;
@@ -71,23 +83,44 @@ NewsItemHeader NewsItemReader::ReadHeader() {
   blankFirstLine_ = false;
   header.item = item_;
   header.firstLine = firstLine_;
-  ReadLine(header.dateLine);
+  ReadHeaderLine(header.dateLine);
   blankFirstLine_ = TrimView(header.dateLine).empty();
-  ReadLine(header.expiryLine);
-  ReadLine(header.headline);
+  ReadHeaderLine(header.expiryLine);
+  ReadHeaderLine(header.headline);
   return header;
 }
 
 bool NewsItemReader::ReadBodyLine(Text& line) {
-  ReadLine(line);
+  std::string_view read;
+  bool body = ReadBodyLine(read, line);
+  if (read.data() != line.data()) line.assign(read);
+  return body;
+}
+
+namespace {
+
+// The start of the trimmed line is the separator in any letter case.
+bool StartsLikeSeparator(std::string_view trimmed, const Text& separator) {
+  if (trimmed.size() < separator.size()) return false;
+  for (std::size_t i = 0; i < separator.size(); ++i) {
+    if (static_cast<char>(UpperCaseByte(static_cast<unsigned char>(trimmed[i]))) != separator[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NewsItemReader::ReadBodyLine(std::string_view& line, Text& spill) {
+  line = ReadLine(spill);
   if (IsSeparatorLine(line, separator_)) return false;
   ++bodyLines_;
   // A line that a sysop may have meant as the separator: the same letters in
   // another case, or the separator with more after it.
   if (lookalikeLine_ == 0 && !separator_.empty()) {
     std::string_view trimmed = TrimView(line);
-    if (trimmed.size() >= separator_.size() &&
-        UpperCase(trimmed.substr(0, separator_.size())) == separator_ && trimmed != separator_) {
+    if (trimmed != separator_ && StartsLikeSeparator(trimmed, separator_)) {
       lookalikeLine_ = TextLinesRead(fileNumber_);
       lookalike_ = Text(trimmed);
     }
@@ -104,8 +137,20 @@ std::vector<int> itemFirstLines;
 class Utf8Scan {
  public:
   void Add(std::string_view bytes, int line) {
-    for (char c : bytes) {
-      auto byte = static_cast<unsigned char>(c);
+    if (!valid_) return;  // nothing makes the text UTF-8 again
+    const char* at = bytes.data();
+    const char* end = at + bytes.size();
+    while (at < end) {
+      // Plain ASCII, the bulk of any news, is passed eight bytes at a time.
+      if (pending_ == 0 && end - at >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        if ((word & 0x8080808080808080ull) == 0) {
+          at += 8;
+          continue;
+        }
+      }
+      auto byte = static_cast<unsigned char>(*at++);
       if (pending_ > 0) {
         if ((byte & 0xC0) != 0x80) valid_ = false;
         --pending_;
@@ -162,6 +207,107 @@ int ItemFirstLine(int itemNumber) {
   return itemFirstLines[static_cast<std::size_t>(itemNumber - 1)];
 }
 
+namespace {
+
+// news.dat's records, built in place a block at a time and written as one piece:
+// the records follow one another from record 1, so the file is the same as writing
+// each record on its own.
+class RecordBlockWriter {
+ public:
+  RecordBlockWriter() : records_(kRecordsPerBlock) {}
+
+  // The record to fill next; it holds whatever the block held there before, and
+  // only Add makes it part of the file.
+  NewsItemRecord& Slot() { return records_[used_]; }
+  // Takes the filled slot as the next record of the file; a full block goes out.
+  void Add(int fileNumber, std::int16_t itemNumber) {
+    if (used_ == 0) {
+      fileNumber_ = fileNumber;
+      firstItem_ = itemNumber;
+    }
+    if (++used_ == kRecordsPerBlock) WriteOut();
+  }
+  void WriteOut() {
+    if (used_ == 0) return;
+    SetPosition(fileNumber_, RecordPosition(firstItem_, kNewsItemRecordLength));
+    WriteBytes(fileNumber_,
+               std::string_view(reinterpret_cast<const char*>(records_.data()),
+                                used_ * static_cast<std::size_t>(kNewsItemRecordLength)));
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kRecordsPerBlock = 40;
+  std::vector<NewsItemRecord> records_;
+  std::size_t used_ = 0;
+  int fileNumber_ = 0;
+  std::int16_t firstItem_ = 0;
+};
+
+void ReadItems(int source, const std::string& file, const Text& separator, RecordBlockWriter& block,
+               int& items) {
+  NewsItemReader reader(source, separator);
+  Utf8Scan utf8;
+  std::int16_t itemCounter = 0;
+  Text spill;
+  std::string_view line;
+  while (!reader.AtEnd()) {
+    itemCounter = static_cast<std::int16_t>(itemCounter + 1);  // wraps as 16 bits do
+    const NewsItemHeader& header = reader.ReadHeader();
+    itemFirstLines.push_back(header.firstLine);
+    utf8.Add(header.dateLine, header.firstLine);
+    utf8.Add(header.expiryLine, header.firstLine + 1);
+    utf8.Add(header.headline, header.firstLine + 2);
+    WarnAboutHeaderLine(file, header.firstLine, header.item, "date line", header.dateLine, 20);
+    WarnAboutHeaderLine(file, header.firstLine + 1, header.item, "expiry line", header.expiryLine,
+                        20);
+    WarnAboutHeaderLine(file, header.firstLine + 2, header.item, "headline", header.headline, 80);
+    // The record is built where it is written from; the body slots are filled as the
+    // lines come and the unused ones blanked once at the end.
+    NewsItemRecord& record = block.Slot();
+    record.itemNumber.Set(itemCounter);
+    record.dateLine.Store(header.dateLine);
+    record.expiryDate.Store(header.expiryLine);
+    record.headline.Store(header.headline);
+    int stored = 0;
+    while (reader.ReadBodyLine(line, spill)) {
+      utf8.Add(line, TextLinesRead(source));
+      if (stored < kBodySlots) record.bodyLines[stored++].Store(line);
+    }
+    utf8.Add(line, TextLinesRead(source));
+    record.BlankSlotsFrom(stored);
+    if (reader.bodyLines() > kBodySlots) {
+      Warn("body-lines", file, header.firstLine,
+           "item " + std::to_string(header.item) + " has " + std::to_string(reader.bodyLines()) +
+               " body lines; the bulletins show its first " + std::to_string(kBodySlots),
+           "items with more than 35 body lines");
+    }
+    record.lineCount.Set(static_cast<std::int16_t>(stored));
+    if (items < 0) {
+      CreateOwnFile(kItemFile);
+      items = AvailableFileNumber();
+      OpenByteFile(kItemFile, items);
+    }
+    // Record itemNumber; a counter wrapped below 1 gives error 63 as the record would.
+    if (record.itemNumber.Get() < 1) {
+      ErrorStop(kBadRecordNumber,
+                {file, header.firstLine, 0,
+                 "item " + std::to_string(header.item) +
+                     ": news.txt holds more than 32767 items, more than news.dat can number"});
+    }
+    block.Add(items, itemCounter);
+  }
+  if (int utf8Line = utf8.Utf8Line(); utf8Line > 0) {
+    Warn("utf-8", file, utf8Line,
+         "the file is written in UTF-8, but the board shows code page 437, so each letter "
+         "outside ASCII appears as two or three wrong characters (iconv -f UTF-8 -t CP437 "
+         "converts it)",
+         "UTF-8 warnings");
+  }
+}
+
+}  // namespace
+
 void ReadNewsSource(const Text& separator) {
   itemFirstLines.clear();
   const ResolvedName newsName = ResolveName(kNewsSource);
@@ -184,67 +330,20 @@ void ReadNewsSource(const Text& separator) {
   int source = AvailableFileNumber();
   OpenTextInput(newsName, source);
   const std::string file = DisplayName(newsName);
-  // news.dat is new and its records follow one another, so they go out as bytes
-  // through one buffered file: the same file as writing each record on its own.
   int items = -1;
-  NewsItemReader reader(source, separator);
-  Utf8Scan utf8;
-  std::int16_t itemCounter = 0;
-  NewsItemRecord record;
-  record.Clear();
-  Text line;
-  while (!reader.AtEnd()) {
-    itemCounter = static_cast<std::int16_t>(itemCounter + 1);  // wraps as 16 bits do
-    record.itemNumber.Set(itemCounter);
-    NewsItemHeader header = reader.ReadHeader();
-    itemFirstLines.push_back(header.firstLine);
-    utf8.Add(header.dateLine, header.firstLine);
-    utf8.Add(header.expiryLine, header.firstLine + 1);
-    utf8.Add(header.headline, header.firstLine + 2);
-    WarnAboutHeaderLine(file, header.firstLine, header.item, "date line", header.dateLine, 20);
-    WarnAboutHeaderLine(file, header.firstLine + 1, header.item, "expiry line", header.expiryLine,
-                        20);
-    WarnAboutHeaderLine(file, header.firstLine + 2, header.item, "headline", header.headline, 80);
-    record.dateLine.Store(header.dateLine);
-    record.expiryDate.Store(header.expiryLine);
-    record.headline.Store(header.headline);
-    int stored = 0;
-    while (reader.ReadBodyLine(line)) {
-      utf8.Add(line, TextLinesRead(source));
-      if (stored < kBodySlots) record.bodyLines[stored++].Store(line);
+  RecordBlockWriter block;
+  try {
+    ReadItems(source, file, separator, block, items);
+  } catch (...) {
+    // The records read before the stop belong in news.dat as they would have been.
+    try {
+      block.WriteOut();
+    } catch (...) {
+      // the run is stopping already; the first error is the one reported
     }
-    utf8.Add(line, TextLinesRead(source));
-    if (reader.bodyLines() > kBodySlots) {
-      Warn("body-lines", file, header.firstLine,
-           "item " + std::to_string(header.item) + " has " + std::to_string(reader.bodyLines()) +
-               " body lines; the bulletins show its first " + std::to_string(kBodySlots),
-           "items with more than 35 body lines");
-    }
-    record.lineCount.Set(static_cast<std::int16_t>(stored));
-    if (items < 0) {
-      CreateOwnFile(kItemFile);
-      items = AvailableFileNumber();
-      OpenByteFile(kItemFile, items);
-    }
-    // Record itemNumber; a counter wrapped below 1 gives error 63 as the record would.
-    if (record.itemNumber.Get() < 1) {
-      ErrorStop(kBadRecordNumber,
-                {file, header.firstLine, 0,
-                 "item " + std::to_string(header.item) +
-                     ": news.txt holds more than 32767 items, more than news.dat can number"});
-    }
-    SetPosition(items, RecordPosition(record.itemNumber.Get(), kNewsItemRecordLength));
-    WriteBytes(items,
-               std::string_view(reinterpret_cast<const char*>(&record), kNewsItemRecordLength));
-    record.Clear();
+    throw;
   }
-  if (int utf8Line = utf8.Utf8Line(); utf8Line > 0) {
-    Warn("utf-8", file, utf8Line,
-         "the file is written in UTF-8, but the board shows code page 437, so each letter "
-         "outside ASCII appears as two or three wrong characters (iconv -f UTF-8 -t CP437 "
-         "converts it)",
-         "UTF-8 warnings");
-  }
+  block.WriteOut();
   WarnAboutBytesAfterCtrlZ(source, file);
   CloseFile(items);
   CloseFile(source);

@@ -32,19 +32,25 @@ class NewsItemReader {
   NewsItemReader(int fileNumber, Text separator);
 
   bool AtEnd() const;
-  NewsItemHeader ReadHeader();
+  // The item's three header lines, kept until the next item's.
+  const NewsItemHeader& ReadHeader();
   // The next body line of the item, or false when the separator line (consumed)
   // ends the item.
   bool ReadBodyLine(Text& line);
+  // The same as a view of the line, valid until the next read; spill holds it when
+  // it cannot be seen where it was read.
+  bool ReadBodyLine(std::string_view& line, Text& spill);
   // The body lines of the current item read so far.
   int bodyLines() const { return bodyLines_; }
 
  private:
-  void ReadLine(Text& line);
+  std::string_view ReadLine(Text& spill);
+  void ReadHeaderLine(Text& line);
   [[noreturn]] void EndedInsideItem(RunError& error) const;
 
   int fileNumber_;
   Text separator_;
+  NewsItemHeader header_;
   int item_ = 0;
   int firstLine_ = 0;
   int bodyLines_ = 0;

@@ -18,6 +18,8 @@ namespace heraldn {
 namespace {
 
 constexpr std::size_t kWriteBufferSize = 1024 * 1024;
+// A write at least this large with nothing gathered goes out without a copy.
+constexpr std::size_t kDirectWriteSize = 64 * 1024;
 constexpr std::int64_t kAppendSearchLength = 128;
 
 }  // namespace
@@ -44,6 +46,13 @@ void WriteBytes(int number, std::string_view text, SourcePlace where) {
   if (text.empty()) return;
   if (entry.refusedWriting != 0) {
     FileErrorStop(entry.refusedWriting, FileAction::kWrite, entry.name, where);
+  }
+  if (entry.pending.empty() && text.size() >= kDirectWriteSize) {
+    entry.pendingStart = entry.position;
+    int error = entry.fd.WriteAllAt(entry.position - 1, text.data(), text.size());
+    if (error != 0) FileErrorStop(error, FileAction::kWrite, entry.name, where);
+    entry.position += static_cast<std::int64_t>(text.size());
+    return;
   }
   if (entry.pending.empty()) entry.pendingStart = entry.position;
   entry.pending.append(text);

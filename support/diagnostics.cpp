@@ -111,6 +111,16 @@ void Warn(std::string_view kind, std::string file, int line, std::string message
   state.warnings.push_back(std::move(gathered));
 }
 
+bool CountIfGathered(std::string_view kind, std::string_view file) {
+  for (GatheredKind& gathered : state.warnings) {
+    if (gathered.kind == kind && gathered.file == file) {
+      ++gathered.others;
+      return true;
+    }
+  }
+  return false;
+}
+
 void Note(std::string_view message) {
   if (state.quiet) return;
   WriteLineOf(Finding{Severity::kNote, "", 0, std::string(message)});

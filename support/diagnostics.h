@@ -40,6 +40,9 @@ Finding ErrorFinding(const RunError& error);
 // names them in the closing line ("12 more items with more than 35 body lines").
 void Warn(std::string_view kind, std::string file, int line, std::string message,
           std::string_view more);
+// When a warning of that kind in that file is gathered already, counts one more of
+// it, as Warn would, and gives true: the caller need not build the message.
+bool CountIfGathered(std::string_view kind, std::string_view file);
 // Writes a note at once.
 void Note(std::string_view message);
 // Writes the error's line at once.

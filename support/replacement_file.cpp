@@ -19,6 +19,8 @@ namespace heraldn {
 namespace {
 
 constexpr std::size_t kWriteBufferSize = 1024 * 1024;
+// A write at least this large with nothing gathered goes out without a copy.
+constexpr std::size_t kDirectWriteSize = 64 * 1024;
 
 }  // namespace
 
@@ -82,6 +84,13 @@ void ReplacementFile::WriteGathered(SourcePlace where) {
 }
 
 void ReplacementFile::Write(std::string_view bytes, SourcePlace where) {
+  if (gathered_.empty() && bytes.size() >= kDirectWriteSize) {
+    int error = fd_.WriteAllAt(written_, bytes.data(), bytes.size());
+    if (error != 0) FileErrorStop(error, FileAction::kWrite, temporary_, where);
+    written_ += static_cast<std::int64_t>(bytes.size());
+    flushed_ = false;
+    return;
+  }
   gathered_.append(bytes);
   flushed_ = false;
   if (gathered_.size() >= kWriteBufferSize) WriteGathered(where);

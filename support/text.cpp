@@ -1,6 +1,7 @@
 #include "support/text.h"
 
 #include <array>
+#include <cstring>
 
 #include "support/run_error.h"
 
@@ -11,7 +12,15 @@ void CheckTextLength(std::size_t length) {
 }
 
 std::string_view TrimRightView(std::string_view text) {
+  // Fixed fields end in long runs of blanks, passed eight bytes at a time.
+  constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
   std::size_t end = text.size();
+  while (end >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + end - 8, sizeof word);
+    if (word != kEightBlanks) break;
+    end -= 8;
+  }
   while (end > 0 && text[end - 1] == kBlank) --end;
   return text.substr(0, end);
 }

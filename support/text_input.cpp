@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -17,7 +19,7 @@ namespace heraldn {
 
 namespace {
 
-constexpr std::size_t kReadBufferSize = 64 * 1024;
+constexpr std::size_t kReadBufferSize = 128 * 1024;
 constexpr char kCR = 13;
 constexpr char kLF = 10;
 
@@ -30,6 +32,26 @@ constexpr std::array<bool, 256> MakeRunEnds() {
 constexpr std::array<bool, 256> kEndsARun = MakeRunEnds();
 
 std::function<std::size_t()> textReadLimit;
+
+// The first byte below 32 from at on, or end: every byte the line rule treats
+// specially is one, and ordinary text holds none, so lines are scanned eight bytes
+// at a time. In each word the lowest flagged byte is exact, as a borrow only ever
+// runs upwards from a byte below 32.
+const char* NextControlByte(const char* at, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+    while (end - at >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      std::uint64_t flags = (word - 32 * kOnes) & ~word & kHighBits;
+      if (flags != 0) return at + (std::countr_zero(flags) >> 3);
+      at += 8;
+    }
+  }
+  while (at < end && static_cast<unsigned char>(*at) >= 32) ++at;
+  return at;
+}
 
 // Fills the buffer when it is used up; false at the physical end.
 bool FillBuffer(OpenFile& entry, SourcePlace where) {
@@ -98,13 +120,11 @@ Text ReadTextLine(int number, SourcePlace where) {
   return line;
 }
 
-void ReadTextLineInto(int number, Text& line, SourcePlace where) {
-  OpenFile& entry = FileEntry(number, FileKind::kTextInput, where);
-  if (PeekByte(entry, where) < 0) {
-    ErrorStop(kInputPastEndOfFile,
-              {DisplayName(entry.name), entry.linesRead, 0, "input past the end of the file"},
-              where);
-  }
+namespace {
+
+// The line rule byte by byte, for the lines the fast path leaves: those meeting the
+// buffer's edge and those holding a byte the rule treats specially.
+void ReadLineByRule(OpenFile& entry, Text& line, SourcePlace where) {
   line.clear();
   bool afterLF = false;
   for (;;) {
@@ -133,6 +153,38 @@ void ReadTextLineInto(int number, Text& line, SourcePlace where) {
     if (line.size() > static_cast<std::size_t>(kMaxTextLength)) LineTooLong(entry, where);
   }
   ++entry.linesRead;
+}
+
+}  // namespace
+
+std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where) {
+  OpenFile& entry = FileEntry(number, FileKind::kTextInput, where);
+  if (PeekByte(entry, where) < 0) {
+    ErrorStop(kInputPastEndOfFile,
+              {DisplayName(entry.name), entry.linesRead, 0, "input past the end of the file"},
+              where);
+  }
+  // Most lines are ordinary bytes and CR LF, wholly in the buffer: they are read
+  // where they stand. A Ctrl-Z right after the line end is left to the rule, which
+  // notes it as it passes.
+  const char* begin = entry.buffer.data() + entry.bufferStart;
+  const char* end = entry.buffer.data() + entry.bufferEnd;
+  const char* at = NextControlByte(begin, end);
+  while (at < end && !kEndsARun[static_cast<unsigned char>(*at)]) at = NextControlByte(at + 1, end);
+  auto length = static_cast<std::size_t>(at - begin);
+  if (end - at >= 2 && *at == kCR && at[1] != kCtrlZ &&
+      length <= static_cast<std::size_t>(kMaxTextLength)) {
+    entry.bufferStart += length + (at[1] == kLF ? 2 : 1);
+    ++entry.linesRead;
+    return std::string_view(begin, length);
+  }
+  ReadLineByRule(entry, spill, where);
+  return spill;
+}
+
+void ReadTextLineInto(int number, Text& line, SourcePlace where) {
+  std::string_view read = ReadTextLineView(number, line, where);
+  if (read.data() != line.data()) line.assign(read);
 }
 
 bool AtEndOfText(int number, SourcePlace where) {

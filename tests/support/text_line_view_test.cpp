@@ -1,0 +1,66 @@
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/file_table.h"
+#include "support/text.h"
+#include "support/text_input.h"
+#include "tests/support/file_test_fixture.h"
+
+namespace heraldn {
+namespace {
+
+using namespace std::string_literals;
+
+using testing::FilesTest;
+
+struct ViewCase {
+  std::string bytes;
+  std::vector<std::string> lines;
+  int ctrlZLine;  // TextCtrlZLine after the last line, 0 when no Ctrl-Z is met
+};
+
+// The view read gives the same lines as the rule byte by byte, however the lines
+// fall: ordinary bytes around the eight-byte steps, bytes below 32 at any place.
+TEST_F(FilesTest, ReadTextLineViewReadsTheLinesOfTheRule) {
+  const ViewCase cases[] = {
+      {"abcdefghijklmnop\r\nq\r\n", {"abcdefghijklmnop", "q"}, 0},
+      {"abcdefgh\tijklmnop\r\n", {"abcdefgh\tijklmnop"}, 0},
+      {"abcdefghijk\nlmnop\r\n", {"abcdefghijk\nlmnop"}, 0},
+      {"abcdefghijk\0lm\r\n"s, {"abcdefghijklm"}, 0},
+      {"abcdefghij\rk\r\n", {"abcdefghij", "k"}, 0},
+      {"abcdefghij\r\n\x1a", {"abcdefghij"}, 2},
+      {"abcdefghij\r\x1a", {"abcdefghij"}, 1},
+      {"abcdefghij\r\nkl\x1amn\r\n", {"abcdefghij", "kl"}, 2},
+      {"\x80\xff\xb3 high bytes \xcd\r\n", {"\x80\xff\xb3 high bytes \xcd"}, 0},
+      {"no line end", {"no line end"}, 0},
+  };
+  for (const ViewCase& c : cases) {
+    WriteFile("lines.txt", c.bytes);
+    OpenTextInput("lines.txt", 1);
+    std::vector<std::string> lines;
+    Text spill;
+    while (!AtEndOfText(1)) lines.emplace_back(ReadTextLineView(1, spill));
+    EXPECT_EQ(c.lines, lines) << c.bytes.size();
+    EXPECT_EQ(static_cast<int>(c.lines.size()), TextLinesRead(1));
+    EXPECT_EQ(c.ctrlZLine, TextCtrlZOffset(1) < 0 ? 0 : TextCtrlZLine(1));
+    CloseFile(1);
+  }
+}
+
+TEST(TrimRightViewTest, DropsLongRunsOfBlanks) {
+  const struct {
+    std::string text;
+    std::string trimmed;
+  } cases[] = {
+      {std::string(90, ' '), ""},
+      {"x" + std::string(89, ' '), "x"},
+      {"abcdefgh" + std::string(16, ' '), "abcdefgh"},
+      {"a b" + std::string(7, ' ') + "\t" + std::string(9, ' '), "a b       \t"},
+      {" lead", " lead"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.trimmed, TrimRightView(c.text)) << c.text;
+}
+
+}  // namespace
+}  // namespace heraldn
