@@ -37,7 +37,7 @@ std::string DisplayName(const ResolvedName& name);
 
 // True when the two names reach one file, whether or not it exists yet: the same
 // file when both exist, else the same directory and the same name but for case.
-bool NamesReachSameFile(const ResolvedName& a, const ResolvedName& b);
+bool NamesReachSameFile(const ResolvedName& first, const ResolvedName& second);
 bool NamesReachSameFile(std::string_view a, std::string_view b);
 
 // Every entry of the current directory that is the name but for case, sorted.

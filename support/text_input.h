@@ -24,12 +24,10 @@ void OpenTextInput(const ResolvedName& name, int number, SourcePlace where = Sou
 // The next line; no data left: error 62; a line over 32767 bytes: error 5.
 Text ReadTextLine(int number, SourcePlace where = SourcePlace::Here());
 // The same into line, whose storage is reused from line to line.
-void ReadTextLineInto(int number, Text& line,
-                      SourcePlace where = SourcePlace::Here());
+void ReadTextLineInto(int number, Text& line, SourcePlace where = SourcePlace::Here());
 // The same as a view, valid until the next read of the file: into the read buffer
 // where the line stands there whole, else into spill.
-std::string_view ReadTextLineView(int number, Text& spill,
-                                  SourcePlace where = SourcePlace::Here());
+std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where = SourcePlace::Here());
 bool AtEndOfText(int number, SourcePlace where = SourcePlace::Here());
 
 // The number of lines read so far, so the last line read has this number.
