@@ -72,12 +72,15 @@ void ReportError(RunError& error, RunLock& lock) {
 
 }  // namespace
 
+void PrepareBoardAccess() {
+  SetOwnFileNames({kSettingsFile, kItemFile, kExpiryIntentFile, kRewrittenNewsFile});
+  ActAsBoardOwner();
+}
+
 std::string LockTimeoutMessage(int waitSeconds) {
   return "another run in " + BoardDirectoryText() + " still holds the board after " +
          std::to_string(waitSeconds) + " seconds; nothing was changed (-w waits longer)";
 }
-
-namespace {
 
 // Two spellings of one board file in the directory: only one of them is ever read.
 void WarnAboutTwoSpellings() {
@@ -95,15 +98,12 @@ void WarnAboutTwoSpellings() {
   }
 }
 
-}  // namespace
-
 int RunProgram(int waitSeconds) {
   int status = 0;
   RunLock lock;
   try {
     try {
-      SetOwnFileNames({kSettingsFile, kItemFile, kExpiryIntentFile, kRewrittenNewsFile});
-      ActAsBoardOwner();
+      PrepareBoardAccess();
       if (!lock.Acquire(waitSeconds)) {
         WriteErrorLine(RunError(kPermissionDenied, {"", 0, 0, LockTimeoutMessage(waitSeconds)},
                                 SourcePlace::Here()));

@@ -15,6 +15,12 @@ namespace heraldn {
 // output are the console; the error's line goes to standard error.
 int RunProgram(int waitSeconds = kDefaultLockWaitSeconds);
 
+// Before anything is opened: the run's own names, and a root run in another user's
+// board acting as that user.
+void PrepareBoardAccess();
+// Warns of board files that stand in the directory in two spellings.
+void WarnAboutTwoSpellings();
+
 // The error line's message when the wait for another run timed out.
 std::string LockTimeoutMessage(int waitSeconds);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -144,18 +145,28 @@ void RefuseBoardFileName(const ResolvedName& name) {
 // The steps both writers share once the name is known: the old bulletin goes when
 // there is no news, else every item of news.dat up to the first itemNumber 0 is
 // written, and the console shows "Now creating NAME" and " DONE".
-template <typename AppendItem>
-void WriteBulletin(const SettingsRecord& settings, const char* extensionKey, const Text& nameText,
-                   AppendItem appendItem) {
-  std::optional<ResolvedName> resolved;
+// The bulletin's name resolved once; a name that cannot be a bulletin is blamed on
+// the configuration.
+ResolvedName BulletinTarget(const SettingsRecord& settings, const char* extensionKey,
+                            const Text& nameText) {
   try {
-    resolved = ResolveName(nameText);
-    RefuseBoardFileName(*resolved);
+    ResolvedName name = ResolveName(nameText);
+    RefuseBoardFileName(name);
+    return name;
   } catch (RunError& error) {
     BlameConfiguration(error, settings, extensionKey, nameText);
     throw;
   }
-  const ResolvedName& name = *resolved;
+}
+
+const char* ExtensionKey(int kind) {
+  return kind == 0 ? "ANSEXT" : (kind == 1 ? "ASCIIEXT" : "TEXTEXT");
+}
+
+template <typename AppendItem>
+void WriteBulletin(const SettingsRecord& settings, const char* extensionKey, const Text& nameText,
+                   AppendItem appendItem) {
+  const ResolvedName name = BulletinTarget(settings, extensionKey, nameText);
   if (!FileExists(kNewsSource)) {
     if (FileExists(name)) DeleteFile(name);
     return;
@@ -257,6 +268,33 @@ Text FormatPlainItem(const SettingsRecord& settings, const NewsItemRecord& item)
   Text bytes;
   AppendPlainItem(bytes, settings, item);
   return bytes;
+}
+
+Text CheckBulletin(const SettingsRecord& settings, int kind, bool news, ErrorCollector* collector) {
+  const FixedField<3>& extension = kind == 0   ? settings.ansiExtension
+                                   : kind == 1 ? settings.asciiExtension
+                                               : settings.textExtension;
+  if (kind != 0 && Trim(extension.GetText()).empty()) return "";
+  const Text nameText = BulletinName(settings, extension);
+  try {
+    const ResolvedName name = BulletinTarget(settings, ExtensionKey(kind), nameText);
+    if (!news) {
+      if (FileExists(name)) CheckDeletable(name);
+      return nameText;
+    }
+    ReplacementFile::CheckTarget(name);
+    const ResolvedName temporary =
+        ResolveBeside(name, Text(LastComponent(name)) + Text(kTemporarySuffix));
+    CheckOwnFileRemovable(temporary);
+    if (!name.directoryFound || !DirectoryOfExists(name)) {
+      RunError missing(kPathNotFound, {DisplayName(temporary), 0, ENOENT, ""}, SourcePlace::Here());
+      BlameConfiguration(missing, settings, ExtensionKey(kind), nameText);
+      throw missing;
+    }
+  } catch (const RunError& error) {
+    StopOrCollect(collector, error);
+  }
+  return nameText;
 }
 
 void WriteAnsiBulletin() {

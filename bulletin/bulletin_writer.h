@@ -13,6 +13,7 @@
 
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
+#include "support/run_error.h"
 #include "support/text.h"
 
 namespace heraldn {
@@ -23,6 +24,12 @@ void WriteAnsiBulletin();
 // 1: the ASCII bulletin; any other kind: the text bulletin. An empty extension for
 // that kind: nothing at all happens.
 void WritePlainBulletin(std::int16_t bulletinKind);
+
+// For a check: the name of the bulletin of kind 0 (ANSI), 1 (ASCII) or 2 (text) as
+// the run would write it, "" when its extension is not set; every refusal the writer
+// would meet for it, without touching anything, gathered in collector. news tells
+// whether news.txt is there when the writers run (else the old bulletin is deleted).
+Text CheckBulletin(const SettingsRecord& settings, int kind, bool news, ErrorCollector* collector);
 
 // The bytes of one item in each bulletin; the Append forms add them to bytes.
 void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item);

@@ -72,15 +72,17 @@ bool FindValue(std::string_view line, std::string_view key, Text& value) {
 
 std::int16_t Flag(const Text& value) { return value == "YES" ? kYes : kNo; }
 
-// A number of 16 bits; one outside them stops the run with the key's line.
-std::int16_t Number(const Text& value, const char* key, int index) {
+// A number of 16 bits; one outside them stops the run with the key's line (a check
+// gathers the error and takes 0).
+std::int16_t Number(const Text& value, const char* key, int index, ErrorCollector* collector) {
   try {
     return RoundToInt16(TextNumber(value));
   } catch (RunError& error) {
     error.context() = {kConfigurationFile, loadedLines[static_cast<std::size_t>(index)], 0,
                        std::string(key) + " " + Quoted(value) +
                            " lies outside the 16-bit numbers -32768 to 32767"};
-    throw;
+    StopOrCollect(collector, error);
+    return 0;
   }
 }
 
@@ -212,7 +214,7 @@ void ScanConfigurationLine(ConfigurationValues& values, std::string_view line) {
   ScanLine(values, line, 0);
 }
 
-SettingsRecord ConvertConfiguration(const ConfigurationValues& values) {
+SettingsRecord ConvertConfiguration(const ConfigurationValues& values, ErrorCollector* collector) {
   SettingsRecord settings;
   settings.sysopName.Store(values.sysop);
   settings.bbsName.Store(values.bbsName);
@@ -222,8 +224,8 @@ SettingsRecord ConvertConfiguration(const ConfigurationValues& values) {
   settings.textExtension.Store(values.textExt);
   settings.clearScreen.Set(Flag(values.useClear));
   settings.pauseCode.Store(values.pauseCode);
-  settings.background.Set(Number(values.background, "BGROUND", KeyIndex("BGROUND")));
-  settings.boxType.Set(Number(values.boxType, "BOXTYPE", KeyIndex("BOXTYPE")));
+  settings.background.Set(Number(values.background, "BGROUND", KeyIndex("BGROUND"), collector));
+  settings.boxType.Set(Number(values.boxType, "BOXTYPE", KeyIndex("BOXTYPE"), collector));
   settings.customBoxRow1.Store(values.custBox1);
   settings.customBoxRow2.Store(RemoveBlanks(values.custBox2));
   settings.customBoxRow3.Store(values.custBox3);
@@ -237,6 +239,12 @@ SettingsRecord ConvertConfiguration(const ConfigurationValues& values) {
 
 void LoadConfiguration() {
   RemoveOwnFile(kSettingsFile);
+  SettingsRecord settings = ReadConfiguration();
+  CreateOwnFile(kSettingsFile);
+  WriteSettings(settings);
+}
+
+SettingsRecord ReadConfiguration(ErrorCollector* collector) {
   loadedLines = {};
   loadedLfOnly = false;
   ConfigurationValues values;
@@ -261,9 +269,7 @@ void LoadConfiguration() {
   }
   CloseFile(number);
   WarnAboutValues(values);
-  SettingsRecord settings = ConvertConfiguration(values);
-  CreateOwnFile(kSettingsFile);
-  WriteSettings(settings);
+  return ConvertConfiguration(values, collector);
 }
 
 int ConfigurationLine(std::string_view key) {

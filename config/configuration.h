@@ -6,12 +6,17 @@
 #include <string_view>
 
 #include "config/settings_record.h"
+#include "support/run_error.h"
 
 namespace heraldn {
 
 // Deletes an old heraldn.dat, reads heraldn.cfg (missing: error 53), writes the
 // settings as record 1 of heraldn.dat. Prints nothing.
 void LoadConfiguration();
+// Reads heraldn.cfg into the settings as LoadConfiguration does, with its warnings,
+// and changes nothing. With a collector, numbers out of range are gathered there
+// (and taken as 0) rather than stopping the run.
+SettingsRecord ReadConfiguration(ErrorCollector* collector = nullptr);
 
 // The raw value of every key, in the order of the key table; empty until a line
 // holding the key is scanned.
@@ -24,7 +29,8 @@ struct ConfigurationValues {
 // Takes every key found in one line of heraldn.cfg into the values.
 void ScanConfigurationLine(ConfigurationValues& values, std::string_view line);
 // The record the values give, each converted as its key says.
-SettingsRecord ConvertConfiguration(const ConfigurationValues& values);
+SettingsRecord ConvertConfiguration(const ConfigurationValues& values,
+                                    ErrorCollector* collector = nullptr);
 
 // The line of heraldn.cfg that the last LoadConfiguration took the key's value from,
 // 0 when none; kept for diagnostics only.

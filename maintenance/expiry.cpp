@@ -27,19 +27,26 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kIntentHeading = "heraldn expiry intent";
 
+// The bytes of news.txt from its first Ctrl-Z to its end when anything but Ctrl-Z
+// bytes stands there; nothing otherwise.
+Text BytesBehindCtrlZ(int source) {
+  std::int64_t offset = TextCtrlZOffset(source);
+  if (offset < 0) return {};
+  Text tail = ReadFileBytes(kNewsSource, offset + 1);
+  if (tail.find_first_not_of(kCtrlZ) == Text::npos) return {};
+  return tail;
+}
+
 // Items from this number on have no record number in news.dat.
 constexpr std::size_t kFirstItemWithoutRecord = 32768;
 
-struct Survey {
-  std::vector<bool> expired;  // one bit per item, set when it has expired
-  int unnumberedLine = 0;     // the first line of item 32768, 0 when there is none
-};
+}  // namespace
 
 // One bit per item of news.txt, set when the item has expired. Every expiry line is
 // read as a date here, whole, before anything changes; the rewrite only follows
 // these bits, so no item is judged twice and no date can stop the run half done.
-Survey SurveyExpiredItems(const Text& separator) {
-  Survey survey;
+ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
+  ExpirySurvey survey;
   std::vector<bool>& expired = survey.expired;
   int source = AvailableFileNumber();
   OpenTextInput(kNewsSource, source);
@@ -53,18 +60,39 @@ Survey SurveyExpiredItems(const Text& separator) {
     }
     std::optional<std::int32_t> expiry = DayNumberOfDateText(header.expiryLine);
     if (!expiry) {
-      ErrorStop(
-          kIllegalFunctionCall,
-          {DisplayName(TextInputName(source)), header.firstLine + 1, 0,
-           "item " + std::to_string(header.item) + ": expiry text " + Quoted(header.expiryLine) +
-               " is not a date (dates are read " + DateOrderText(CurrentCountrySettings()) +
-               " here, from the locale's date format)"});
+      StopOrCollect(collector,
+                    RunError(kIllegalFunctionCall,
+                             {DisplayName(TextInputName(source)), header.firstLine + 1, 0,
+                              "item " + std::to_string(header.item) + ": expiry text " +
+                                  Quoted(header.expiryLine) + " is not a date (dates are read " +
+                                  DateOrderText(CurrentCountrySettings()) +
+                                  " here, from the locale's date format)"},
+                             SourcePlace::Here()));
     }
-    expired.push_back(TodayDayNumber() > *expiry);
+    bool isExpired = expiry && TodayDayNumber() > *expiry;
+    expired.push_back(isExpired);
+    if (isExpired) survey.moved.push_back({header.item, header.firstLine, header.headline});
   }
+  survey.keepsBytesBehindCtrlZ = !BytesBehindCtrlZ(source).empty();
   CloseFile(source);
   return survey;
 }
+
+void CheckRewrite(ErrorCollector* collector) {
+  auto check = [collector](auto call) {
+    try {
+      call();
+    } catch (const RunError& error) {
+      StopOrCollect(collector, error);
+    }
+  };
+  check([] { RefuseReadOnly(ResolveName(kNewsSource)); });
+  check([] { CheckOwnFileRemovable(ResolveName(kRewrittenNewsFile)); });
+  check([] { CheckOwnFileRemovable(ResolveName(kExpiryIntentFile)); });
+  check([] { CheckWritable(ResolveName(kArchive)); });
+}
+
+namespace {
 
 // One item line in the written syntax, to a byte file or to the new news file.
 void WriteItemLine(int file, std::string_view text) {
@@ -106,16 +134,6 @@ void WriteItem(Target& target, NewsItemReader& reader, const Text& separator, Te
   std::string_view line;
   while (reader.ReadBodyLine(line, spill)) WriteItemLine(target, line, TrimRightView(line), spill);
   WriteItemLine(target, line, separator, spill);
-}
-
-// The bytes of news.txt from its first Ctrl-Z to its end when anything but Ctrl-Z
-// bytes stands there; nothing otherwise.
-Text BytesBehindCtrlZ(int source) {
-  std::int64_t offset = TextCtrlZOffset(source);
-  if (offset < 0) return {};
-  Text tail = ReadFileBytes(kNewsSource, offset + 1);
-  if (tail.find_first_not_of(kCtrlZ) == Text::npos) return {};
-  return tail;
 }
 
 struct MoveResult {
@@ -314,7 +332,7 @@ void ExpireOldNews() {
   SettingsRecord settings = ReadSettings();
   Text separator = SeparatorText(settings);
   if (!FileExists(kNewsSource)) return;
-  Survey survey = SurveyExpiredItems(separator);
+  ExpirySurvey survey = SurveyExpiry(separator);
   const std::vector<bool>& expired = survey.expired;
   std::int16_t moved = 0;
   if (std::find(expired.begin(), expired.end(), true) != expired.end()) {
@@ -334,12 +352,11 @@ void ExpireOldNews() {
   SetForeground(kBrightWhite);
 }
 
-void RecoverInterruptedExpiry() {
+void RefuseForeignIntent() {
   // The intent is the run's own: one that is no regular file, or that another user
   // left, is no intent of a run's and is refused before anything changes.
   OwnFileState state = OwnFileStateOf(kExpiryIntentFile);
-  if (!state.exists) return;
-  if (!state.regular || (state.owner != geteuid() && state.owner != 0)) {
+  if (state.exists && (!state.regular || (state.owner != geteuid() && state.owner != 0))) {
     const ResolvedName name = ResolveName(kExpiryIntentFile);
     ErrorStop(kPathFileAccessError,
               {DisplayName(name), 0, 0,
@@ -347,6 +364,11 @@ void RecoverInterruptedExpiry() {
                                "remove it if no run of heraldn left it"
                              : "is no regular file, so it is no intent of this run's; remove it"});
   }
+}
+
+void RecoverInterruptedExpiry() {
+  RefuseForeignIntent();
+  if (!OwnFileStateOf(kExpiryIntentFile).exists) return;
   std::optional<ExpiryIntent> intent = DecodeExpiryIntent(ReadFileBytes(kExpiryIntentFile, 1));
   if (intent) {
     SettleRewrite(*intent);

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "support/run_error.h"
 #include "support/text.h"
 
 namespace heraldn {
@@ -26,6 +28,29 @@ inline constexpr const char* kRewrittenNewsFile = "heraldn-expiry.news";
 // is read as a date before any file changes (no date: error 5). A failure during the
 // rewrite undoes it before the run stops.
 void ExpireOldNews();
+
+// What the maintenance would do with news.txt, read as it reads it and changing
+// nothing: one bit per item, set when it has expired.
+struct ExpirySurvey {
+  struct MovedItem {
+    int item = 0;
+    int firstLine = 0;
+    Text headline;
+  };
+  std::vector<bool> expired;
+  std::vector<MovedItem> moved;        // the expired items
+  int unnumberedLine = 0;              // the first line of item 32768, 0 when none
+  bool keepsBytesBehindCtrlZ = false;  // bytes behind a stray Ctrl-Z stay in news.txt
+};
+// An expiry text that is no date stops the run (error 5); with a collector it is
+// gathered there and the item counts as not expired.
+ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector = nullptr);
+// The refusals the rewrite would meet before writing anything: a read-only news.txt,
+// something other than a file at its temporary names or at News.old.
+void CheckRewrite(ErrorCollector* collector);
+
+// An intent that is no regular file, or that another user left: error 75.
+void RefuseForeignIntent();
 
 // Run first in every run, silently: finishes or undoes a rewrite that an earlier run
 // left unfinished, so that every item is in exactly one of news.txt and News.old.

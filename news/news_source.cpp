@@ -244,8 +244,31 @@ class RecordBlockWriter {
   std::int16_t firstItem_ = 0;
 };
 
-void ReadItems(int source, const std::string& file, const Text& separator, RecordBlockWriter& block,
-               int& items) {
+// The import's sink: news.dat, created with the first item.
+class ItemFileSink : public NewsItemSink {
+ public:
+  NewsItemRecord& Slot() override { return block_.Slot(); }
+  void Add(const NewsItemHeader& header) override {
+    if (items_ < 0) {
+      CreateOwnFile(kItemFile);
+      items_ = AvailableFileNumber();
+      OpenByteFile(kItemFile, items_);
+    }
+    block_.Add(items_, static_cast<std::int16_t>(header.item));
+  }
+  void WriteOut() { block_.WriteOut(); }
+  int items() const { return items_; }
+
+ private:
+  RecordBlockWriter block_;
+  int items_ = -1;
+};
+
+}  // namespace
+
+void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
+  itemFirstLines.clear();
+  const std::string file = DisplayName(TextInputName(source));
   NewsItemReader reader(source, separator);
   Utf8Scan utf8;
   std::int16_t itemCounter = 0;
@@ -264,7 +287,7 @@ void ReadItems(int source, const std::string& file, const Text& separator, Recor
     WarnAboutHeaderLine(file, header.firstLine + 2, header.item, "headline", header.headline, 80);
     // The record is built where it is written from; the body slots are filled as the
     // lines come and the unused ones blanked once at the end.
-    NewsItemRecord& record = block.Slot();
+    NewsItemRecord& record = sink.Slot();
     record.itemNumber.Set(itemCounter);
     record.dateLine.Store(header.dateLine);
     record.expiryDate.Store(header.expiryLine);
@@ -283,11 +306,6 @@ void ReadItems(int source, const std::string& file, const Text& separator, Recor
            "items with more than 35 body lines");
     }
     record.lineCount.Set(static_cast<std::int16_t>(stored));
-    if (items < 0) {
-      CreateOwnFile(kItemFile);
-      items = AvailableFileNumber();
-      OpenByteFile(kItemFile, items);
-    }
     // Record itemNumber; a counter wrapped below 1 gives error 63 as the record would.
     if (record.itemNumber.Get() < 1) {
       ErrorStop(kBadRecordNumber,
@@ -295,7 +313,7 @@ void ReadItems(int source, const std::string& file, const Text& separator, Recor
                  "item " + std::to_string(header.item) +
                      ": news.txt holds more than 32767 items, more than news.dat can number"});
     }
-    block.Add(items, itemCounter);
+    sink.Add(header);
   }
   if (int utf8Line = utf8.Utf8Line(); utf8Line > 0) {
     Warn("utf-8", file, utf8Line,
@@ -304,48 +322,48 @@ void ReadItems(int source, const std::string& file, const Text& separator, Recor
          "converts it)",
          "UTF-8 warnings");
   }
+  WarnAboutBytesAfterCtrlZ(source, file);
 }
 
-}  // namespace
+bool NewsSourceExists(const ResolvedName& newsName) {
+  if (FileExists(newsName)) return true;
+  if (IsDanglingLink(newsName)) {
+    Warn("dangling", DisplayName(newsName), 0,
+         "news.txt is a symbolic link to nothing (an unmounted share?); the run takes it as "
+         "no news and deletes the old bulletins",
+         "links to nothing");
+  } else if (IsSpecialFile(newsName)) {
+    Warn("special", DisplayName(newsName), 0,
+         "news.txt is a FIFO, device or socket, not a file; the run takes it as no news and "
+         "deletes the old bulletins",
+         "special files");
+  }
+  return false;
+}
 
 void ReadNewsSource(const Text& separator) {
-  itemFirstLines.clear();
   const ResolvedName newsName = ResolveName(kNewsSource);
-  if (!FileExists(newsName)) {
-    if (IsDanglingLink(newsName)) {
-      Warn("dangling", DisplayName(newsName), 0,
-           "news.txt is a symbolic link to nothing (an unmounted share?); the run takes it as "
-           "no news and deletes the old bulletins",
-           "links to nothing");
-    } else if (IsSpecialFile(newsName)) {
-      Warn("special", DisplayName(newsName), 0,
-           "news.txt is a FIFO, device or socket, not a file; the run takes it as no news and "
-           "deletes the old bulletins",
-           "special files");
-    }
+  if (!NewsSourceExists(newsName)) {
     WriteLine("There is not any news to post!");
     return;
   }
   RemoveOwnFile(kItemFile);
   int source = AvailableFileNumber();
   OpenTextInput(newsName, source);
-  const std::string file = DisplayName(newsName);
-  int items = -1;
-  RecordBlockWriter block;
+  ItemFileSink sink;
   try {
-    ReadItems(source, file, separator, block, items);
+    ReadNewsItems(source, separator, sink);
   } catch (...) {
     // The records read before the stop belong in news.dat as they would have been.
     try {
-      block.WriteOut();
+      sink.WriteOut();
     } catch (...) {
       // the run is stopping already; the first error is the one reported
     }
     throw;
   }
-  block.WriteOut();
-  WarnAboutBytesAfterCtrlZ(source, file);
-  CloseFile(items);
+  sink.WriteOut();
+  CloseFile(sink.items());
   CloseFile(source);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "news/news_item_record.h"
+#include "support/file_names.h"
 #include "support/run_error.h"
 #include "support/text.h"
 
@@ -62,6 +63,26 @@ class NewsItemReader {
 
 // The separator line as the sysop would write it, for messages.
 std::string SeparatorDescription(const Text& separator);
+
+// Where the items of news.txt go as they are read: the import's news.dat, or a
+// check's look at each item.
+class NewsItemSink {
+ public:
+  virtual ~NewsItemSink() = default;
+  // The record to fill for the next item; what it holds before is of no account.
+  virtual NewsItemRecord& Slot() = 0;
+  // The filled slot holds the item of that header.
+  virtual void Add(const NewsItemHeader& header) = 0;
+};
+
+// Reads every item of the open news file into records for the sink, with the
+// warnings that the traps of news.txt give; item 32768 stops the run with error 63,
+// having no record number. Remembers each item's first line (ItemFirstLine).
+void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink);
+
+// Whether news.txt is there as a file; a link to nothing or a FIFO, device or socket
+// in its place counts as no news, with a warning.
+bool NewsSourceExists(const ResolvedName& newsName);
 
 // news.txt missing: prints "There is not any news to post!" and leaves news.dat.
 // Otherwise news.dat is rebuilt with one record per item; an item keeps its first

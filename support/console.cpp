@@ -194,6 +194,8 @@ void StopConsole() {
   FlushConsole();
 }
 
+bool ConsoleUsesUtf8() { return console.utf8; }
+
 std::string_view Cp437ToUtf8(unsigned char byte) {
   static constexpr const char* kHigh[128] = {
       "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",

@@ -38,6 +38,9 @@ void WaitForKeyPress();
 // Restores the terminal's colours at the end of the process (nothing when redirected).
 void StopConsole();
 
+// Whether the terminal's locale uses UTF-8, as the console decided at start.
+bool ConsoleUsesUtf8();
+
 // The UTF-8 form of a code page 437 byte.
 std::string_view Cp437ToUtf8(unsigned char byte);
 

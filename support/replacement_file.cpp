@@ -24,26 +24,30 @@ constexpr std::size_t kDirectWriteSize = 64 * 1024;
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(const ResolvedName& target, std::string_view temporaryName,
-                                 SourcePlace where)
-    : target_(target) {
+void ReplacementFile::CheckTarget(const ResolvedName& target, SourcePlace where) {
   struct stat info;
-  if (stat(target_.path.c_str(), &info) == 0) {
+  if (stat(target.path.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) {
-      FileStop(kPathFileAccessError, target_, "is a directory, so no file can replace it", where);
+      FileStop(kPathFileAccessError, target, "is a directory, so no file can replace it", where);
     }
     if (!S_ISREG(info.st_mode)) {
-      FileStop(kPathFileAccessError, target_, "is a FIFO, device or socket, so no file replaces it",
+      FileStop(kPathFileAccessError, target, "is a FIFO, device or socket, so no file replaces it",
                where);
     }
   }
-  if ((OpenFlagsFor(target_) & O_NOFOLLOW) != 0 && lstat(target_.path.c_str(), &info) == 0 &&
+  if ((OpenFlagsFor(target) & O_NOFOLLOW) != 0 && lstat(target.path.c_str(), &info) == 0 &&
       S_ISLNK(info.st_mode)) {
-    FileStop(kPathFileAccessError, target_, "is a symbolic link, which this run does not follow",
+    FileStop(kPathFileAccessError, target, "is a symbolic link, which this run does not follow",
              where);
   }
   // A file this process may not write is not replaced behind its back.
-  RefuseReadOnly(target_, where);
+  RefuseReadOnly(target, where);
+}
+
+ReplacementFile::ReplacementFile(const ResolvedName& target, std::string_view temporaryName,
+                                 SourcePlace where)
+    : target_(target) {
+  CheckTarget(target_, where);
   // A killed run may have left one behind, in any letter case; a link planted there
   // goes, never followed.
   temporary_ = ResolveBeside(target_, temporaryName);

@@ -23,6 +23,11 @@ class ReplacementFile {
   // removed, then the new one is created exclusively, never through a link.
   ReplacementFile(const ResolvedName& target, std::string_view temporaryName,
                   SourcePlace where = SourcePlace::Here());
+  // What the constructor refuses at the target itself, checked without creating
+  // anything: a directory, a FIFO, device or socket, a link where none is followed, a
+  // file this process may not write (error 75; a read-only mount: 70).
+  static void CheckTarget(const ResolvedName& target, SourcePlace where = SourcePlace::Here());
+
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
   ~ReplacementFile();

@@ -67,6 +67,11 @@ void ErrorStop(int number, ErrorContext context, SourcePlace where) {
   throw RunError(number, std::move(context), where);
 }
 
+void StopOrCollect(ErrorCollector* collector, RunError error) {
+  if (collector == nullptr) throw error;
+  collector->push_back(std::move(error));
+}
+
 std::string ErrorReport(const RunError& error) {
   std::string report = "\r\n";
   report += ErrorMessage(error.number());

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace heraldn {
 
@@ -74,6 +75,11 @@ class RunError : public std::exception {
 [[noreturn]] void ErrorStop(int number, SourcePlace where = SourcePlace::Here());
 [[noreturn]] void ErrorStop(int number, ErrorContext context,
                             SourcePlace where = SourcePlace::Here());
+
+// The errors a check gathers where a run would stop, to go on to the next one.
+using ErrorCollector = std::vector<RunError>;
+// Throws the error when there is no collector; else gathers it and returns.
+void StopOrCollect(ErrorCollector* collector, RunError error);
 
 // The whole report as it goes to the standard output: CR LF, message, module and
 // address, CR LF.

@@ -20,6 +20,14 @@ namespace {
 
 bool RefusesWriting(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+// A file this user may not write is read-only, and a read-only file is not
+// deleted, even where the directory would let it go.
+void RefuseReadOnlyDelete(const ResolvedName& name, SourcePlace where) {
+  if (faccessat(AT_FDCWD, name.path.c_str(), W_OK, AT_EACCESS) != 0 && RefusesWriting(errno)) {
+    FileErrorStop(errno, FileAction::kDelete, name, where);
+  }
+}
+
 ResolvedName DirectoryOf(const ResolvedName& name) {
   ResolvedName directory = name;
   std::size_t slash = name.path.rfind('/');
@@ -49,11 +57,42 @@ bool FileExists(const ResolvedName& name) {
   return stat(name.path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+namespace {
+void HandleOwnFile(const ResolvedName& name, bool remove, SourcePlace where);
+}  // namespace
+
 void RemoveOwnFile(std::string_view name, SourcePlace where) {
   RemoveOwnFile(ResolveName(name, where), where);
 }
 
 void RemoveOwnFile(const ResolvedName& name, SourcePlace where) {
+  HandleOwnFile(name, true, where);
+}
+
+void CheckDeletable(const ResolvedName& name, SourcePlace where) {
+  RefuseReadOnlyDelete(name, where);
+}
+
+void CheckOwnFileRemovable(const ResolvedName& name, SourcePlace where) {
+  HandleOwnFile(name, false, where);
+}
+
+void CheckWritable(const ResolvedName& name, SourcePlace where) {
+  struct stat info;
+  if (stat(name.path.c_str(), &info) != 0) return;
+  if (S_ISDIR(info.st_mode))
+    FileStop(kPathFileAccessError, name, "is a directory, not a file", where);
+  if (!S_ISREG(info.st_mode)) {
+    FileStop(kPathFileAccessError, name, "is a FIFO, device or socket, not a file", where);
+  }
+  RefuseReadOnly(name, where);
+}
+
+namespace {
+
+// Removes, or with remove false only checks that it could remove, every case
+// variant of an own file.
+void HandleOwnFile(const ResolvedName& name, bool remove, SourcePlace where) {
   const ResolvedName directory = DirectoryOf(name);
   const std::string_view component = LastComponent(name);
   std::vector<ResolvedName> found;
@@ -69,15 +108,23 @@ void RemoveOwnFile(const ResolvedName& name, SourcePlace where) {
     struct stat info;
     if (lstat(entry.path.c_str(), &info) != 0) continue;
     if (S_ISLNK(info.st_mode)) {
-      if (unlink(entry.path.c_str()) != 0) FileErrorStop(errno, FileAction::kDelete, entry, where);
+      if (remove && unlink(entry.path.c_str()) != 0) {
+        FileErrorStop(errno, FileAction::kDelete, entry, where);
+      }
     } else if (S_ISREG(info.st_mode)) {
-      DeleteFile(entry, where);
+      if (remove) {
+        DeleteFile(entry, where);
+      } else {
+        RefuseReadOnlyDelete(entry, where);
+      }
     } else {
       FileStop(kPathFileAccessError, entry,
                "is no file of this run's (a directory, FIFO or device stands at its name)", where);
     }
   }
 }
+
+}  // namespace
 
 void CreateOwnFile(std::string_view name, SourcePlace where) {
   ResolvedName resolved = ResolveName(name, where);
@@ -104,6 +151,11 @@ void RefuseReadOnly(const ResolvedName& name, SourcePlace where) {
   FileErrorStop(errno, FileAction::kReplace, name, where);
 }
 
+bool DirectoryOfExists(const ResolvedName& name) {
+  struct stat info;
+  return stat(DirectoryOf(name).path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool IsSpecialFile(const ResolvedName& name) {
   struct stat info;
   return stat(name.path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
@@ -128,11 +180,7 @@ void DeleteFile(const ResolvedName& name, SourcePlace where) {
   if (S_ISDIR(info.st_mode)) {
     FileStop(kPathFileAccessError, name, "cannot delete it: it is a directory", where);
   }
-  // A file this user may not write is read-only, and a read-only file is not
-  // deleted, even where the directory would let it go.
-  if (faccessat(AT_FDCWD, name.path.c_str(), W_OK, AT_EACCESS) != 0 && RefusesWriting(errno)) {
-    FileErrorStop(errno, FileAction::kDelete, name, where);
-  }
+  RefuseReadOnlyDelete(name, where);
   if (unlink(name.path.c_str()) != 0) FileErrorStop(errno, FileAction::kDelete, name, where);
 }
 

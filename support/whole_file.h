@@ -18,6 +18,8 @@ bool FileExists(std::string_view name, SourcePlace where = SourcePlace::Here());
 bool FileExists(const ResolvedName& name);
 // A FIFO, device or socket: something that exists but is neither file nor directory.
 bool IsSpecialFile(const ResolvedName& name);
+// The directory that holds the name exists.
+bool DirectoryOfExists(const ResolvedName& name);
 // A symbolic link whose target does not exist.
 bool IsDanglingLink(const ResolvedName& name);
 // No such file: error 53; read-only for this user or refused: 75 (read-only mount:
@@ -31,6 +33,13 @@ void DeleteFile(const ResolvedName& name, SourcePlace where = SourcePlace::Here(
 // directory, a FIFO, a device: error 75.
 void RemoveOwnFile(const ResolvedName& name, SourcePlace where = SourcePlace::Here());
 void RemoveOwnFile(std::string_view name, SourcePlace where = SourcePlace::Here());
+// What DeleteFile would refuse at an existing regular file, without deleting it.
+void CheckDeletable(const ResolvedName& name, SourcePlace where = SourcePlace::Here());
+// The same checks without removing anything: what RemoveOwnFile would refuse.
+void CheckOwnFileRemovable(const ResolvedName& name, SourcePlace where = SourcePlace::Here());
+// What writing an existing file in place would refuse: a directory, a FIFO, device or
+// socket, a read-only file (error 75; a read-only mount: 70). A missing file passes.
+void CheckWritable(const ResolvedName& name, SourcePlace where = SourcePlace::Here());
 // Creates the own file, empty, exclusively and never through a link; a name that
 // exists again (a race): error 75.
 void CreateOwnFile(std::string_view name, SourcePlace where = SourcePlace::Here());

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +90,95 @@ BoardFixture::RunResult BoardFixture::RunHeraldn(const std::vector<std::string>&
 BoardFixture::RunResult BoardFixture::RunHeraldnAs(
     int id, const std::vector<std::string>& environment,
     const std::vector<std::string>& arguments) const {
+  if (!arguments.empty() || !predictRuns_ || HasFaults(environment)) {
+    return RunIn(board_, id, environment, arguments);
+  }
+  // Every run of the suite also checks that --check and --preview, on a copy of the
+  // board as the run found it, predict what the run does.
+  const std::string copy = board_ + ".prediction";
+  CopyBoard(board_, copy);
+  RunResult check = RunIn(copy, id, environment, {"--check"});
+  RunResult preview = RunIn(copy, id, environment, {"--preview"});
+  RemoveBoard(copy);
+  RunResult run = RunIn(board_, id, environment, arguments);
+  if (run.exitStatus == 0 || run.exitStatus == 255) {
+    EXPECT_EQ(run.exitStatus == 255 ? 1 : 0, check.exitStatus) << "--check says:\n"
+                                                               << check.output << "the run says:\n"
+                                                               << run.output << run.errors;
+    EXPECT_EQ(run.exitStatus == 255 ? 1 : 0, preview.exitStatus) << preview.errors;
+    std::string bulletin = AnsiBulletinOf(run.output);
+    if (run.exitStatus == 0 && !bulletin.empty()) {
+      EXPECT_EQ(ReadFileIgnoringCase(bulletin), preview.output)
+          << "--preview shows the bulletin " << bulletin;
+    }
+  }
+  return run;
+}
+
+// The name of the ANSI bulletin a run wrote, from its first "Now creating" line.
+std::string BoardFixture::AnsiBulletinOf(const std::string& output) {
+  const std::string marker = "Now creating ";
+  std::size_t at = output.find(marker);
+  if (at == std::string::npos) return "";
+  std::size_t end = output.find(" DONE", at);
+  if (end == std::string::npos) return "";
+  return output.substr(at + marker.size(), end - at - marker.size());
+}
+
+std::string BoardFixture::ReadFileIgnoringCase(const std::string& name) const {
+  std::string path = name;
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  std::size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? board_ : PathOf(path.substr(0, slash));
+  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
+    std::string found = entry.path().filename().string();
+    if (found.size() == last.size() &&
+        std::equal(found.begin(), found.end(), last.begin(), [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) ==
+                 std::toupper(static_cast<unsigned char>(b));
+        })) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream content;
+      content << in.rdbuf();
+      return content.str();
+    }
+  }
+  return "";
+}
+
+bool BoardFixture::HasFaults(const std::vector<std::string>& environment) {
+  for (const std::string& entry : environment) {
+    if (entry.rfind("FAULT_SHIM_", 0) == 0) return true;
+  }
+  return false;
+}
+
+void BoardFixture::CopyBoard(const std::string& from, const std::string& to) {
+  RemoveBoard(to);
+  pid_t child = fork();
+  if (child == 0) {
+    execlp("cp", "cp", "-a", from.c_str(), to.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "cannot copy " << from;
+}
+
+void BoardFixture::RemoveBoard(const std::string& directory) {
+  std::error_code ignored;
+  std::filesystem::permissions(directory, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(directory, ignored);
+}
+
+BoardFixture::RunResult BoardFixture::RunIn(const std::string& directory, int id,
+                                            const std::vector<std::string>& environment,
+                                            const std::vector<std::string>& arguments) const {
   RunResult result;
   std::string outputPath = board_ + ".out";
   std::string errorPath = board_ + ".err";
@@ -97,7 +187,7 @@ BoardFixture::RunResult BoardFixture::RunHeraldnAs(
   argv.push_back(nullptr);
   pid_t child = fork();
   if (child == 0) {
-    if (chdir(board_.c_str()) != 0) _exit(127);
+    if (chdir(directory.c_str()) != 0) _exit(127);
     int in = open("/dev/null", O_RDONLY);
     int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

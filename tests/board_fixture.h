@@ -40,8 +40,19 @@ class BoardFixture : public ::testing::Test {
                          const std::vector<std::string>& arguments = {}) const;
 
   std::string board_;
+  // Runs without arguments also run --check and --preview on a copy of the board and
+  // expect them to predict the run; off where the run's result depends on timing.
+  bool predictRuns_ = true;
 
  private:
+  RunResult RunIn(const std::string& directory, int id, const std::vector<std::string>& environment,
+                  const std::vector<std::string>& arguments) const;
+  std::string ReadFileIgnoringCase(const std::string& name) const;
+  static std::string AnsiBulletinOf(const std::string& output);
+  static bool HasFaults(const std::vector<std::string>& environment);
+  static void CopyBoard(const std::string& from, const std::string& to);
+  static void RemoveBoard(const std::string& directory);
+
   std::string previousDirectory_;
 };
 

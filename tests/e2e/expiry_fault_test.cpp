@@ -402,6 +402,7 @@ TEST_F(ExpiryFaultTest, RewriteMakesEachStepDurableBeforeTheNext) {
 // A real full disk: the board on a small tmpfs, filled up to the last k pages for
 // k = 0, 1, 2 and so on until the run fits. Needs the right to mount.
 TEST_F(ExpiryFaultTest, SmallTmpfsFullAtEveryPage) {
+  predictRuns_ = false;  // only writing can find a full disk
   const Board& board = kBoards[0];
   const std::string home = board_;
   const std::string disk = PathOf("disk");
@@ -461,6 +462,7 @@ class Immutable {
 };
 
 TEST_F(ExpiryFaultTest, FileThatRefusesWritingStopsWithNothingChanged) {
+  predictRuns_ = false;  // a copy carries no immutable attribute
   struct Case {
     const Board& board;
     const char* refusing;

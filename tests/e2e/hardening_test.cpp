@@ -302,6 +302,7 @@ TEST_F(HardeningTest, TooManyItemsStopTheMaintenanceBeforeAnyChange) {
 }
 
 TEST_F(HardeningTest, ARunWaitingForAnotherSaysSo) {
+  predictRuns_ = false;  // a check would wait out the lock in the run's place
   LayBoard({kKept});
   int held = open(board_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(0, flock(held, LOCK_EX));

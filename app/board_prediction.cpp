@@ -1,0 +1,134 @@
+#include "app/board_prediction.h"
+
+#include <algorithm>
+#include <string>
+
+#include "config/board_files.h"
+#include "config/configuration.h"
+#include "news/news_source.h"
+#include "support/diagnostics.h"
+#include "support/file_names.h"
+#include "support/file_table.h"
+#include "support/text_input.h"
+#include "support/whole_file.h"
+
+namespace heraldn {
+
+namespace {
+
+constexpr std::int16_t kYes = -1;
+
+void Gather(ErrorCollector* collector, const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RunError& error) {
+    StopOrCollect(collector, error);
+  }
+}
+
+// Hands each item the maintenance keeps on, its header lines trimmed as the
+// rewrite writes them back when there is a rewrite.
+class RemainingItems : public NewsItemSink {
+ public:
+  RemainingItems(const BoardPrediction& prediction,
+                 const std::function<void(const NewsItemRecord&)>& each)
+      : prediction_(prediction), each_(each) {}
+
+  NewsItemRecord& Slot() override { return record_; }
+  void Add(const NewsItemHeader& header) override {
+    const std::vector<bool>& expired = prediction_.survey.expired;
+    auto index = static_cast<std::size_t>(header.item - 1);
+    if (prediction_.rewrite) {
+      if (index < expired.size() && expired[index]) return;
+      record_.dateLine.Store(TrimView(header.dateLine));
+      record_.expiryDate.Store(TrimView(header.expiryLine));
+      record_.headline.Store(TrimView(header.headline));
+    }
+    ++count_;
+    each_(record_);
+  }
+  int count() const { return count_; }
+
+ private:
+  const BoardPrediction& prediction_;
+  const std::function<void(const NewsItemRecord&)>& each_;
+  NewsItemRecord record_;
+  int count_ = 0;
+};
+
+}  // namespace
+
+BoardPrediction PredictBoard(ErrorCollector* collector) {
+  BoardPrediction prediction;
+  prediction.settings = ReadConfiguration(collector);
+  Gather(collector, [] { CheckOwnFileRemovable(ResolveName(kSettingsFile)); });
+  prediction.separator = SeparatorText(prediction.settings);
+  prediction.maintenance = prediction.settings.midnightMaintenance.Get() == kYes;
+  prediction.newsExists = NewsSourceExists(ResolveName(kNewsSource));
+  if (!prediction.newsExists) return prediction;
+
+  // With the maintenance off no date is read, so one that is none stops nothing; the
+  // item then simply never expires.
+  ErrorCollector dates;
+  try {
+    prediction.survey =
+        SurveyExpiry(prediction.separator, prediction.maintenance ? collector : &dates);
+    prediction.surveyed = true;
+  } catch (const RunError& error) {
+    CloseAllFilesAfterError();
+    StopOrCollect(collector, error);
+  }
+  for (const RunError& date : dates) {
+    Warn("never-expires", date.context().file, date.context().line,
+         date.context().message +
+             "; with the maintenance off that stops nothing, but the item "
+             "never expires",
+         "expiry texts that are no date");
+  }
+  if (!prediction.surveyed) {
+    prediction.newsAfter = true;
+    return prediction;
+  }
+  const std::vector<bool>& expired = prediction.survey.expired;
+  prediction.rewrite =
+      prediction.maintenance && std::find(expired.begin(), expired.end(), true) != expired.end();
+  if (prediction.rewrite) {
+    if (prediction.survey.unnumberedLine > 0) {
+      StopOrCollect(
+          collector,
+          RunError(kBadRecordNumber,
+                   {DisplayName(ResolveName(kNewsSource)), prediction.survey.unnumberedLine, 0,
+                    "item 32768: news.txt holds more than 32767 items, more than "
+                    "news.dat can number"},
+                   SourcePlace::Here()));
+    }
+    CheckRewrite(collector);
+  }
+  prediction.newsAfter = !prediction.rewrite ||
+                         std::find(expired.begin(), expired.end(), false) != expired.end() ||
+                         prediction.survey.keepsBytesBehindCtrlZ;
+  if (prediction.newsAfter) {
+    Gather(collector, [] { CheckOwnFileRemovable(ResolveName(kItemFile)); });
+  }
+  return prediction;
+}
+
+int ForEachRemainingItem(const BoardPrediction& prediction, ErrorCollector* collector,
+                         const std::function<void(const NewsItemRecord&)>& each) {
+  if (!prediction.newsAfter || !prediction.surveyed) return 0;
+  // The maintenance stops the run before the import meets that item.
+  if (prediction.rewrite && prediction.survey.unnumberedLine > 0) return 0;
+  RemainingItems items(prediction, each);
+  int source = AvailableFileNumber();
+  try {
+    OpenTextInput(kNewsSource, source);
+    ReadNewsItems(source, prediction.separator, items);
+    CloseFile(source);
+  } catch (const RunError& error) {
+    CloseFile(source);
+    StopOrCollect(collector, error);
+  }
+  return items.count();
+}
+
+}  // namespace heraldn

@@ -1,0 +1,37 @@
+// What a run would do on this board, read as the run reads it and changing nothing:
+// the settings, the maintenance's verdicts, and the items the bulletins would show.
+// The check and the preview both stand on it, so that they predict the run with
+// the run's own code.
+#pragma once
+
+#include <functional>
+
+#include "config/settings_record.h"
+#include "maintenance/expiry.h"
+#include "news/news_item_record.h"
+#include "support/run_error.h"
+
+namespace heraldn {
+
+struct BoardPrediction {
+  SettingsRecord settings;
+  Text separator;
+  bool maintenance = false;  // RUNATMIDNIGHT is on
+  bool newsExists = false;   // news.txt is there before the maintenance
+  bool surveyed = false;     // news.txt reads to its end as items
+  bool rewrite = false;      // the maintenance rewrites news.txt
+  bool newsAfter = false;    // news.txt is there when the writers run
+  ExpirySurvey survey;
+};
+
+// Every error a run would stop with before its writers is gathered in collector
+// (nullptr: the first is thrown); one that leaves nothing more to read (no
+// heraldn.cfg) is thrown either way.
+BoardPrediction PredictBoard(ErrorCollector* collector);
+
+// Each item the writers would write, as its record, in order: the items the
+// maintenance keeps, as it writes them back. Gives their count.
+int ForEachRemainingItem(const BoardPrediction& prediction, ErrorCollector* collector,
+                         const std::function<void(const NewsItemRecord&)>& each);
+
+}  // namespace heraldn

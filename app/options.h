@@ -1,0 +1,33 @@
+// The command line: GNU options parsed with getopt_long. Without arguments the
+// program makes the night's run exactly as it always has.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/run_lock.h"
+
+namespace heraldn {
+
+enum class ProgramMode { kRun, kCheck, kPreview };
+
+struct ProgramOptions {
+  ProgramMode mode = ProgramMode::kRun;
+  std::vector<std::string> directories;  // -C, in order, each relative to the one before
+  int waitSeconds = kDefaultLockWaitSeconds;
+  bool quiet = false;
+};
+
+struct ParsedOptions {
+  ProgramOptions options;
+  bool done = false;   // --help, --version or a usage error: nothing more to do
+  int status = 0;      // the exit status when done
+  std::string output;  // what goes to standard output when done
+  std::string errors;  // what goes to standard error when done
+};
+
+inline constexpr int kUsageError = 2;
+
+ParsedOptions ParseOptions(int argc, char** argv);
+
+}  // namespace heraldn
