@@ -10,7 +10,6 @@
 namespace heraldn {
 namespace {
 
-using testing::ErrorOf;
 using testing::FilesTest;
 
 mode_t ModeOf(const std::string& path) {
