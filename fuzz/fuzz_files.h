@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string>
 #include <string_view>
 
 inline void WriteWholeFile(const char* name, std::string_view bytes) {
@@ -16,4 +17,17 @@ inline void WriteWholeFile(const char* name, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   close(fd);
+}
+
+inline std::string ReadWholeFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) __builtin_trap();
+  std::string bytes;
+  char chunk[4096];
+  for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) != 0;) {
+    if (got < 0) __builtin_trap();
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return bytes;
 }

@@ -11,11 +11,14 @@
 // "Unprintable error" and a failed allocation into "Out of string space", and
 // neither may come from inputs this small. On standard error a stopped run writes
 // exactly one error line, and a run that ends normally only warnings and notes.
+// Before the run, heraldn --check reads the same board, changes nothing in it, and
+// finds an error exactly when the run then stops with one.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/board_check.h"
 #include "app/program_run.h"
 #include "fuzz/fuzz_files.h"
 #include "support/console.h"
@@ -84,6 +88,24 @@ int ErrorLines(std::string_view text) {
   return errors;
 }
 
+// Every entry of the board with its kind, size, time and bytes, to see that a check
+// leaves it as it was.
+std::vector<std::string> Snapshot(const std::string& directory) {
+  std::vector<std::string> entries;
+  for (const std::string& name : Entries(directory)) {
+    const std::string path = directory + "/" + name;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) __builtin_trap();
+    std::string entry = name + " " + std::to_string(info.st_mode) + " " +
+                        std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) +
+                        "." + std::to_string(info.st_mtim.tv_nsec) + " ";
+    if (S_ISREG(info.st_mode)) entry += ReadWholeFile(path);
+    entries.push_back(std::move(entry));
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -122,10 +144,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                size % 2 == 1);
   std::string diagnostics;
   heraldn::SendDiagnosticsForTest([&diagnostics](std::string_view text) { diagnostics += text; });
+  const std::vector<std::string> before = Snapshot(board);
+  const int verdict = heraldn::CheckBoard(0, false, [](std::string_view) {});
+  if (Snapshot(board) != before) __builtin_trap();
+  diagnostics.clear();
   const int status = heraldn::RunProgram();
   heraldn::StartConsoleForTest([](std::string_view) {}, false);
   heraldn::SendDiagnosticsForTest(nullptr);
   if (status != 0 && status != 255) __builtin_trap();
+  if (verdict != (status == 255 ? 1 : 0)) __builtin_trap();
   if (ErrorLines(diagnostics) != (status == 255 ? 1 : 0)) __builtin_trap();
   if (status == 255 && (console.find("\r\nUnprintable error in module") != std::string::npos ||
                         console.find("\r\nOut of string space in module") != std::string::npos)) {

@@ -288,7 +288,8 @@ struct TerminalRun {
 // instead.
 TerminalRun RunOnTerminal(const std::string& board, const std::vector<std::string>& environment,
                           bool stdinFromTerminal, const std::string& key,
-                          const std::string& outputFile = "", int signal = 0) {
+                          const std::string& outputFile = "", int signal = 0,
+                          const std::vector<std::string>& arguments = {}) {
   TerminalRun run;
   termios settings{};
   cfmakeraw(&settings);
@@ -312,7 +313,10 @@ TerminalRun RunOnTerminal(const std::string& board, const std::vector<std::strin
     if (chdir(board.c_str()) != 0) _exit(127);
     clearenv();
     for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
-    execl(HERALDN_BINARY, "heraldn", static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>("heraldn")};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(HERALDN_BINARY, argv.data());
     _exit(127);
   }
   // The slave stays open here, so its settings can be read after the run.
@@ -412,6 +416,27 @@ TEST_F(StatusScreenTest, ASignalDuringTheKeyWaitGivesTheTerminalBackItsSettings)
     EXPECT_EQ(128 + signal, run.exitStatus);
     EXPECT_TRUE(run.restored) << signal;
   }
+}
+
+TEST_F(StatusScreenTest, OnATerminalThePreviewShowsTheBulletinThroughThePager) {
+  WriteFile("heraldn.cfg", CrLfLines({"PATHTOFILE=NEWS", "ANSEXT=ANS", "USECLEAR=YES",
+                                      "BOXTYPE=4", "SEPARATOR=***"}));
+  WriteFile("news.txt", CrLfLines({"d", "31 Dec 2078", "Caf\x82", "***", "e", "31 Dec 2078", "Two",
+                                   "***"}));
+  TerminalRun run =
+      RunOnTerminal(board_, {"LC_ALL=C.UTF-8", "PAGER=cat"}, true, "", "", 0, {"--preview"});
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(std::string::npos, run.output.find("\x1b[2J")) << "no clearing between the items";
+  EXPECT_NE(std::string::npos, run.output.find("╔══")) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("Café"));
+  EXPECT_EQ(2u, [&] {
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = run.output.find("Heraldane", at)) != std::string::npos; ++at) {
+      ++count;
+    }
+    return count;
+  }());
+  EXPECT_EQ((Files{"heraldn.cfg", "news.txt"}), ListFiles());
 }
 
 TEST_F(StatusScreenTest, WithoutAKeyboardOrAScreenTheReportDoesNotWait) {
