@@ -275,7 +275,7 @@ Text CheckBulletin(const SettingsRecord& settings, int kind, bool news, ErrorCol
                                    : kind == 1 ? settings.asciiExtension
                                                : settings.textExtension;
   if (kind != 0 && Trim(extension.GetText()).empty()) return "";
-  const Text nameText = BulletinName(settings, extension);
+  Text nameText = BulletinName(settings, extension);
   try {
     const ResolvedName name = BulletinTarget(settings, ExtensionKey(kind), nameText);
     if (!news) {
