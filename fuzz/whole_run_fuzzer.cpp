@@ -71,6 +71,22 @@ std::vector<std::string> Entries(const std::string& directory) {
   return names;
 }
 
+// Whether a line of standard error is a warning or a note: "warning: " or "note: "
+// right after "heraldn: " and the FILE: or FILE:LINE: before it. The board's names
+// hold no ":" here, so the first one ends FILE; the quoted texts of a message may
+// hold anything.
+bool IsWarningOrNote(std::string_view line) {
+  std::string_view rest = line.substr(9);
+  if (rest.substr(0, 6) == "note: " || rest.substr(0, 9) == "warning: ") return true;
+  std::size_t colon = rest.find(':');
+  if (colon == std::string_view::npos) return false;
+  rest.remove_prefix(colon + 1);
+  std::size_t digits = 0;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+  if (digits > 0 && rest.substr(digits, 1) == ":") rest.remove_prefix(digits + 1);
+  return rest.substr(0, 10) == " warning: ";
+}
+
 // The lines of standard error that are neither warnings nor notes; a line that is
 // not in the program's form at all counts as a fault.
 int ErrorLines(std::string_view text) {
@@ -81,9 +97,7 @@ int ErrorLines(std::string_view text) {
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
     if (line.substr(0, 9) != "heraldn: ") __builtin_trap();
-    if (line.find(": warning: ") == std::string_view::npos && line.substr(9, 6) != "note: ") {
-      ++errors;
-    }
+    if (!IsWarningOrNote(line)) ++errors;
   }
   return errors;
 }
