@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "support/directory_listing.h"
 #include "support/open_policy.h"
 #include "support/os_error.h"
 #include "support/run_error.h"
@@ -85,7 +86,10 @@ void CloseAllFiles(SourcePlace where) {
   for (int number = 1; number <= kMaxFileNumber; ++number) CloseFile(number, where);
 }
 
+// The run's end: past it the board may change in other hands, or the process may
+// move on to another board, so the directory listings go too.
 void CloseAllFilesAfterError() noexcept {
+  StopListing();
   for (OpenFile& entry : table) {
     if (entry.kind == FileKind::kNone) continue;
     try {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "support/directory_listing.h"
 #include "support/os_error.h"
 #include "support/run_error.h"
 
@@ -17,7 +18,10 @@ bool refuseLinks = false;
 
 }  // namespace
 
-void SetOwnFileNames(std::vector<std::string> names) { ownFileNames = std::move(names); }
+void SetOwnFileNames(std::vector<std::string> names) {
+  ownFileNames = std::move(names);
+  StartListingForRun();
+}
 
 bool IsOwnFileName(std::string_view component) {
   for (const std::string& name : ownFileNames) {

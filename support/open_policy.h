@@ -17,7 +17,9 @@
 namespace heraldn {
 
 // The names the run creates for itself (its work files, its temporary files); a
-// link at one of them, in any letter case, is never followed.
+// link at one of them, in any letter case, is never followed. Naming them starts the
+// run, which from then on holds the board: its directory listings are kept until
+// CloseAllFilesAfterError ends it.
 void SetOwnFileNames(std::vector<std::string> names);
 bool IsOwnFileName(std::string_view component);
 // Follow no link at the last component of any name from now on.

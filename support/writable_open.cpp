@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "support/directory_listing.h"
 #include "support/open_policy.h"
 #include "support/os_error.h"
 
@@ -19,7 +20,10 @@ bool RefusesWriting(int error) { return error == EACCES || error == EPERM || err
 Fd OpenWritable(const ResolvedName& name, int flags, int& refused, SourcePlace where) {
   refused = 0;
   Fd fd(open(name.path.c_str(), flags | O_CREAT | OpenFlagsFor(name), 0666));
-  if (fd) return fd;
+  if (fd) {
+    NoteCreated(name.path);
+    return fd;
+  }
   int error = errno;
   if (RefusesWriting(error)) {
     Fd readOnly(open(name.path.c_str(), O_RDONLY | OpenFlagsFor(name)));
