@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <utility>
@@ -40,6 +41,11 @@ void ClaimFileNumber(int number, SourcePlace where) {
 }
 
 void RefuseIfOpen(const ResolvedName& name, SourcePlace where) {
+  // With no file open there is nothing to compare the file with.
+  if (std::none_of(table.begin(), table.end(),
+                   [](const OpenFile& entry) { return entry.kind != FileKind::kNone; })) {
+    return;
+  }
   struct stat info;
   if (stat(name.path.c_str(), &info) != 0) return;
   for (const OpenFile& entry : table) {
@@ -50,9 +56,9 @@ void RefuseIfOpen(const ResolvedName& name, SourcePlace where) {
   }
 }
 
-OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name,
+OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name, int keptFlags,
                        SourcePlace where) {
-  struct stat info = RequireRegularFile(fd, name, where);
+  struct stat info = RequireRegularFile(fd, name, keptFlags, where);
   OpenFile& entry = table[number];
   entry = OpenFile();
   entry.kind = kind;
