@@ -16,7 +16,7 @@ struct Entry {
   ino_t inode = 0;
   bool present = false;
   bool inodeKnown = false;  // and the entry is no symbolic link
-  bool suspect = false;     // may have changed unnoted: lstat before trusting it
+  bool doubtful = false;    // may have changed unnoted: lstat before trusting it
 };
 
 using Group = std::vector<Entry>;  // the spellings of one name but for case
@@ -87,12 +87,12 @@ void Verify(const std::string& directory, Entry& entry) {
   entry.present = lstat(PathIn(directory, entry.name).c_str(), &info) == 0;
   entry.inode = entry.present ? info.st_ino : 0;
   entry.inodeKnown = entry.present && !S_ISLNK(info.st_mode);
-  entry.suspect = false;
+  entry.doubtful = false;
 }
 
-void VerifySuspects(const std::string& directory, Group& group) {
+void VerifyDoubtful(const std::string& directory, Group& group) {
   for (Entry& entry : group) {
-    if (entry.suspect) Verify(directory, entry);
+    if (entry.doubtful) Verify(directory, entry);
   }
 }
 
@@ -137,12 +137,12 @@ ListedFile FindListed(const std::string& directory, std::string_view component, 
   if (group == listing->groups.end()) return file;
   Group& spellings = group->second;
   // One spelling, the one asked for: the answer is that name whether it is there
-  // or not, so a suspect entry needs no lstat unless its presence is wanted.
+  // or not, so a doubtful entry needs no lstat unless its presence is wanted.
   bool answerFixed = spellings.size() == 1 && spellings[0].name == component;
-  if (needExists || !answerFixed) VerifySuspects(directory, spellings);
+  if (needExists || !answerFixed) VerifyDoubtful(directory, spellings);
   const Entry* first = nullptr;
   for (const Entry& entry : spellings) {
-    if (!entry.present && !entry.suspect) continue;
+    if (!entry.present && !entry.doubtful) continue;
     if (entry.name == component) {
       file.exists = entry.present;
       return file;
@@ -163,7 +163,7 @@ bool ListedVariants(const std::string& directory, std::string_view name,
   variants.clear();
   auto group = listing->groups.find(Folded(name));
   if (group == listing->groups.end()) return true;
-  VerifySuspects(directory, group->second);
+  VerifyDoubtful(directory, group->second);
   for (const Entry& entry : group->second) {
     if (entry.present) variants.push_back(entry.name);
   }
@@ -176,7 +176,7 @@ ListedEntry ListedIdentity(const std::string& directory, std::string_view name) 
   Listing* listing = FindListing(directory);
   if (listing == nullptr) return listed;
   Entry& entry = EntryFor(*listing, name);
-  if (entry.suspect || (entry.present && !entry.inodeKnown)) Verify(directory, entry);
+  if (entry.doubtful || (entry.present && !entry.inodeKnown)) Verify(directory, entry);
   if (entry.present && !entry.inodeKnown) return listed;
   listed.known = true;
   listed.exists = entry.present;
@@ -185,14 +185,14 @@ ListedEntry ListedIdentity(const std::string& directory, std::string_view name) 
 }
 
 void NoteHandedOut(const std::string& path) {
-  if (Entry* entry = ListedEntryOf(path)) entry->suspect = true;
+  if (Entry* entry = ListedEntryOf(path)) entry->doubtful = true;
 }
 
 void NoteCreated(const std::string& path) {
   if (Entry* entry = ListedEntryOf(path)) {
     entry->present = true;
     entry->inodeKnown = false;
-    entry->suspect = false;
+    entry->doubtful = false;
   }
 }
 
@@ -200,7 +200,7 @@ void NoteRemoved(const std::string& path) {
   if (Entry* entry = ListedEntryOf(path)) {
     entry->present = false;
     entry->inodeKnown = false;
-    entry->suspect = false;
+    entry->doubtful = false;
   }
 }
 

@@ -2,7 +2,7 @@
 // while the run holds the board, so that a name is looked up in memory, not on the
 // disk. Outside a run nothing is kept: whatever changes the directory between two
 // look-ups is seen. The run's own creates, renames and deletes are noted here; a name
-// handed out to code that may create, rename or delete it without a note is suspect,
+// handed out to code that may create, rename or delete it without a note is doubtful,
 // and lstat tells its state again when that could change an answer.
 #pragma once
 
