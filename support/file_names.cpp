@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/directory_listing.h"
 #include "support/run_error.h"
 
 namespace heraldn {
@@ -24,8 +25,14 @@ bool EntryExists(const std::string& path) {
 }
 
 // The spelling of component in directory: the exact name when it exists, else the
-// first case variant in byte order, else nothing.
-bool FindComponent(const std::string& directory, const std::string& component, std::string& found) {
+// first case variant in byte order, else nothing. The listing answers when it can.
+bool FindComponent(const std::string& directory, const std::string& component, std::string& found,
+                   bool needExists) {
+  ListedFile listed = FindListed(directory, component, needExists);
+  if (listed.known) {
+    if (listed.exists) found = listed.spelling;
+    return listed.exists;
+  }
   std::string prefix = directory.empty() ? "" : (directory == "/" ? "/" : directory + "/");
   if (EntryExists(prefix + component)) {
     found = component;
@@ -53,13 +60,8 @@ void SplitCanonical(const std::string& path, std::string& directory, std::string
   directory = realpath(dir.c_str(), canonical) != nullptr ? std::string(canonical) : dir;
 }
 
-}  // namespace
-
-bool NamesReachSameFile(std::string_view a, std::string_view b) {
-  return NamesReachSameFile(ResolveName(a), ResolveName(b));
-}
-
-bool NamesReachSameFile(const ResolvedName& first, const ResolvedName& second) {
+// The answer from stat and the directories' real paths.
+bool NamesReachSameFileOnDisk(const ResolvedName& first, const ResolvedName& second) {
   struct stat firstInfo, secondInfo;
   bool firstExists = stat(first.path.c_str(), &firstInfo) == 0;
   bool secondExists = stat(second.path.c_str(), &secondInfo) == 0;
@@ -73,8 +75,32 @@ bool NamesReachSameFile(const ResolvedName& first, const ResolvedName& second) {
   return firstDirectory == secondDirectory && SameNameIgnoringCase(firstLast, secondLast);
 }
 
+}  // namespace
+
+bool NamesReachSameFile(std::string_view a, std::string_view b) {
+  return NamesReachSameFile(ResolveName(a), ResolveName(b));
+}
+
+bool NamesReachSameFile(const ResolvedName& first, const ResolvedName& second) {
+  if (first.path == second.path) return true;
+  std::string firstDirectory, firstLast, secondDirectory, secondLast;
+  SplitPath(first.path, firstDirectory, firstLast);
+  SplitPath(second.path, secondDirectory, secondLast);
+  if (firstDirectory == secondDirectory) {
+    // One directory, one device: the listing's inodes tell it for plain entries.
+    ListedEntry a = ListedIdentity(firstDirectory, firstLast);
+    ListedEntry b = a.known ? ListedIdentity(secondDirectory, secondLast) : ListedEntry();
+    if (a.known && b.known) {
+      if (a.exists && b.exists) return a.inode == b.inode;
+      return a.exists == b.exists && SameNameIgnoringCase(firstLast, secondLast);
+    }
+  }
+  return NamesReachSameFileOnDisk(first, second);
+}
+
 std::vector<std::string> CaseVariants(std::string_view name) {
   std::vector<std::string> variants;
+  if (ListedVariants("", name, variants)) return variants;
   DIR* dir = opendir(".");
   if (dir == nullptr) return variants;
   while (dirent* entry = readdir(dir)) {
@@ -101,9 +127,12 @@ ResolvedName ResolveBeside(const ResolvedName& neighbour, std::string_view compo
   std::string spelling = wanted;
   ResolvedName resolved;
   resolved.directoryFound = neighbour.directoryFound;
-  if (neighbour.directoryFound && !FindComponent(directory, wanted, spelling)) spelling = wanted;
+  if (neighbour.directoryFound && !FindComponent(directory, wanted, spelling, false)) {
+    spelling = wanted;
+  }
   std::string prefix = directory.empty() ? "" : (directory == "/" ? "/" : directory + "/");
   resolved.path = prefix + spelling;
+  NoteHandedOut(resolved.path);
   return resolved;
 }
 
@@ -170,12 +199,15 @@ ResolvedName ResolveName(std::string_view name, SourcePlace where) {
     std::string spelling = component;
     bool special = component.empty() || component == "." || component == "..";
     if (!special && resolved.directoryFound) {
-      if (!FindComponent(path, component, spelling) && !last) resolved.directoryFound = false;
+      if (!FindComponent(path, component, spelling, !last) && !last) {
+        resolved.directoryFound = false;
+      }
     }
     if (!path.empty() && path.back() != '/') path += '/';
     path += spelling;
   }
   resolved.path = path.empty() ? std::string(1, '.') : path;
+  NoteHandedOut(resolved.path);
   return resolved;
 }
 

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <utility>
 
+#include "support/directory_listing.h"
 #include "support/open_policy.h"
 #include "support/os_error.h"
 #include "support/run_error.h"
@@ -39,6 +41,11 @@ void ClaimFileNumber(int number, SourcePlace where) {
 }
 
 void RefuseIfOpen(const ResolvedName& name, SourcePlace where) {
+  // With no file open there is nothing to compare the file with.
+  if (std::none_of(table.begin(), table.end(),
+                   [](const OpenFile& entry) { return entry.kind != FileKind::kNone; })) {
+    return;
+  }
   struct stat info;
   if (stat(name.path.c_str(), &info) != 0) return;
   for (const OpenFile& entry : table) {
@@ -49,9 +56,9 @@ void RefuseIfOpen(const ResolvedName& name, SourcePlace where) {
   }
 }
 
-OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name,
+OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name, int keptFlags,
                        SourcePlace where) {
-  struct stat info = RequireRegularFile(fd, name, where);
+  struct stat info = RequireRegularFile(fd, name, keptFlags, where);
   OpenFile& entry = table[number];
   entry = OpenFile();
   entry.kind = kind;
@@ -85,7 +92,10 @@ void CloseAllFiles(SourcePlace where) {
   for (int number = 1; number <= kMaxFileNumber; ++number) CloseFile(number, where);
 }
 
+// The run's end: past it the board may change in other hands, or the process may
+// move on to another board, so the directory listings go too.
 void CloseAllFilesAfterError() noexcept {
+  StopListing();
   for (OpenFile& entry : table) {
     if (entry.kind == FileKind::kNone) continue;
     try {

@@ -55,8 +55,8 @@ void ClaimFileNumber(int number, SourcePlace where);
 // Error 55 when the file is open under some number already.
 void RefuseIfOpen(const ResolvedName& name, SourcePlace where);
 // Enters a freshly opened descriptor under the claimed number; a directory in the
-// file's place: error 75.
-OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name,
+// file's place: error 75. It keeps keptFlags of its status flags and loses O_NONBLOCK.
+OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name, int keptFlags,
                        SourcePlace where);
 // Writes out the bytes gathered for the file.
 void WritePending(OpenFile& entry, SourcePlace where);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "support/directory_listing.h"
 #include "support/os_error.h"
 #include "support/run_error.h"
 
@@ -17,7 +18,10 @@ bool refuseLinks = false;
 
 }  // namespace
 
-void SetOwnFileNames(std::vector<std::string> names) { ownFileNames = std::move(names); }
+void SetOwnFileNames(std::vector<std::string> names) {
+  ownFileNames = std::move(names);
+  StartListingForRun();
+}
 
 bool IsOwnFileName(std::string_view component) {
   for (const std::string& name : ownFileNames) {
@@ -34,7 +38,9 @@ int OpenFlagsFor(const ResolvedName& name) {
   return flags;
 }
 
-struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, SourcePlace where) {
+namespace {
+
+struct stat RegularFileInfo(const Fd& fd, const ResolvedName& name, SourcePlace where) {
   struct stat info;
   if (fstat(fd.get(), &info) != 0) FileErrorStop(errno, FileAction::kOpen, name, where);
   if (S_ISDIR(info.st_mode)) {
@@ -43,8 +49,24 @@ struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, SourcePla
   if (!S_ISREG(info.st_mode)) {
     FileStop(kPathFileAccessError, name, "is a FIFO, device or socket, not a file", where);
   }
+  return info;
+}
+
+}  // namespace
+
+struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, SourcePlace where) {
+  struct stat info = RegularFileInfo(fd, name, where);
   int flags = fcntl(fd.get(), F_GETFL);
   if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    FileErrorStop(errno, FileAction::kOpen, name, where);
+  }
+  return info;
+}
+
+struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, int keptFlags,
+                               SourcePlace where) {
+  struct stat info = RegularFileInfo(fd, name, where);
+  if (fcntl(fd.get(), F_SETFL, keptFlags & ~O_NONBLOCK) != 0) {
     FileErrorStop(errno, FileAction::kOpen, name, where);
   }
   return info;

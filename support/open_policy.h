@@ -17,7 +17,9 @@
 namespace heraldn {
 
 // The names the run creates for itself (its work files, its temporary files); a
-// link at one of them, in any letter case, is never followed.
+// link at one of them, in any letter case, is never followed. Naming them starts the
+// run, which from then on holds the board: its directory listings are kept until
+// CloseAllFilesAfterError ends it.
 void SetOwnFileNames(std::vector<std::string> names);
 bool IsOwnFileName(std::string_view component);
 // Follow no link at the last component of any name from now on.
@@ -30,5 +32,9 @@ int OpenFlagsFor(const ResolvedName& name);
 // After an open: anything but a regular file gives error 75, as a directory does;
 // O_NONBLOCK is cleared again. Gives what fstat told.
 struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, SourcePlace where);
+// The same for a descriptor whose status flags are known: it keeps keptFlags (such as
+// O_APPEND) and loses O_NONBLOCK in one call.
+struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, int keptFlags,
+                               SourcePlace where);
 
 }  // namespace heraldn

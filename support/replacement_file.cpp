@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/diagnostics.h"
+#include "support/directory_listing.h"
 #include "support/open_policy.h"
 #include "support/os_error.h"
 #include "support/run_error.h"
@@ -50,12 +51,22 @@ ReplacementFile::ReplacementFile(const ResolvedName& target, std::string_view te
   CheckTarget(target_, where);
   // A killed run may have left one behind, in any letter case; a link planted there
   // goes, never followed.
+  const bool mayBeLeftBehind = MayBeLeftBehind(target_, temporaryName);
   temporary_ = ResolveBeside(target_, temporaryName);
-  RemoveOwnFile(temporary_, where);
-  temporary_ = ResolveBeside(target_, temporaryName);
-  fd_ =
-      Fd(open(temporary_.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (mayBeLeftBehind) {
+    RemoveOwnFile(temporary_, where);
+    temporary_ = ResolveBeside(target_, temporaryName);
+  }
+  fd_ = CreateTemporary();
+  if (!fd_ && errno == EEXIST) {
+    // The listing missed it: one left behind after all, so it goes the long way.
+    ForgetListings();
+    RemoveOwnFile(temporary_, where);
+    temporary_ = ResolveBeside(target_, temporaryName);
+    fd_ = CreateTemporary();
+  }
   if (!fd_) FileErrorStop(errno, FileAction::kCreate, temporary_, where);
+  NoteCreated(temporary_.path);
   created_ = true;
 }
 
@@ -63,6 +74,20 @@ ReplacementFile::~ReplacementFile() {
   if (committed_ || !created_) return;
   fd_.Close();
   unlink(temporary_.path.c_str());
+  NoteRemoved(temporary_.path);
+}
+
+Fd ReplacementFile::CreateTemporary() const {
+  return Fd(
+      open(temporary_.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+}
+
+// True unless the listing beside the target shows no spelling of the name at all.
+bool ReplacementFile::MayBeLeftBehind(const ResolvedName& target, std::string_view name) {
+  std::string directory, last;
+  SplitPath(target.path, directory, last);
+  std::vector<std::string> variants;
+  return !target.directoryFound || !ListedVariants(directory, name, variants) || !variants.empty();
 }
 
 // The new file belongs to whoever owned the old one, when this process may give it
@@ -124,6 +149,7 @@ void ReplacementFile::Commit(Durability durability, SourcePlace where) {
     error = errno;
     FileErrorStop(error, FileAction::kReplace, target_, where);
   }
+  NoteRenamed(temporary_.path, target_.path);
   committed_ = true;
   if (durability == Durability::kSyncFileAndDirectory) SyncDirectoryOf(target_, where);
 }

@@ -50,6 +50,8 @@ class ReplacementFile {
  private:
   void WriteGathered(SourcePlace where);
   void KeepOwner(const struct stat& old);
+  static bool MayBeLeftBehind(const ResolvedName& target, std::string_view name);
+  Fd CreateTemporary() const;
 
   ResolvedName target_;
   ResolvedName temporary_;

@@ -111,7 +111,7 @@ void OpenTextInput(const ResolvedName& name, int number, SourcePlace where) {
   ClaimFileNumber(number, where);
   Fd fd(open(name.path.c_str(), O_RDONLY | OpenFlagsFor(name)));
   if (!fd) FileErrorStop(errno, FileAction::kOpen, name, where);
-  RegisterFile(number, FileKind::kTextInput, std::move(fd), name, where);
+  RegisterFile(number, FileKind::kTextInput, std::move(fd), name, 0, where);
 }
 
 Text ReadTextLine(int number, SourcePlace where) {

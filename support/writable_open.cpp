@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "support/directory_listing.h"
 #include "support/open_policy.h"
 #include "support/os_error.h"
 
@@ -19,7 +20,10 @@ bool RefusesWriting(int error) { return error == EACCES || error == EPERM || err
 Fd OpenWritable(const ResolvedName& name, int flags, int& refused, SourcePlace where) {
   refused = 0;
   Fd fd(open(name.path.c_str(), flags | O_CREAT | OpenFlagsFor(name), 0666));
-  if (fd) return fd;
+  if (fd) {
+    NoteCreated(name.path);
+    return fd;
+  }
   int error = errno;
   if (RefusesWriting(error)) {
     Fd readOnly(open(name.path.c_str(), O_RDONLY | OpenFlagsFor(name)));
@@ -37,7 +41,9 @@ OpenFile& OpenInPlace(const ResolvedName& name, int number, FileKind kind, int f
   RefuseIfOpen(name, where);
   int refused = 0;
   Fd fd = OpenWritable(name, flags, refused, where);
-  OpenFile& entry = RegisterFile(number, kind, std::move(fd), name, where);
+  // A descriptor opened for reading only, after writing was refused, keeps no flag.
+  const int keptFlags = refused != 0 ? 0 : flags & O_APPEND;
+  OpenFile& entry = RegisterFile(number, kind, std::move(fd), name, keptFlags, where);
   entry.refusedWriting = refused;
   return entry;
 }
