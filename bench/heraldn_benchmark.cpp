@@ -67,7 +67,7 @@ struct HeraldnMode {
 
 const HeraldnMode kHeraldnModes[] = {
     {"heraldn", {}},
-    // {"heraldn --check", {"--check"}},
+    {"heraldn --check", {"--check"}},
 };
 
 struct Options {
