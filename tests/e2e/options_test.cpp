@@ -65,9 +65,9 @@ TEST_F(OptionsTest, HelpAndVersion) {
   RunResult help = RunHeraldn({}, {"--help"});
   EXPECT_EQ(0, help.exitStatus);
   EXPECT_EQ(0u, help.output.find("Usage: heraldn [OPTION]...\n"));
-  for (const char* option : {"-n, --check", "-p, --preview", "-C, --directory=DIR",
-                             "-w, --wait=SECONDS", "-q, --quiet", "-h, --help", "-V, --version",
-                             "man heraldn"}) {
+  for (const char* option :
+       {"-n, --check", "-p, --preview", "-C, --directory=DIR", "-w, --wait=SECONDS", "-q, --quiet",
+        "-h, --help", "-V, --version", "man heraldn"}) {
     EXPECT_NE(std::string::npos, help.output.find(option)) << option;
   }
   EXPECT_EQ(help.output, RunHeraldn({}, {"-h"}).output);
@@ -120,7 +120,8 @@ TEST_F(OptionsTest, AWaitThatRunsOutChangesNothing) {
 
 TEST_F(OptionsTest, CheckFindsEveryErrorAndChangesNothing) {
   WriteFile("heraldn.cfg", BoardConfiguration() + CrLfLines({"BGROUND=40000", "BOXTYPE=-99999"}));
-  WriteFile("news.txt", ItemsText({kKept, kGone,
+  WriteFile("news.txt", ItemsText({kKept,
+                                   kGone,
                                    {"d", "31/02/1997", "First bad date", {}},
                                    {"d", "never", "Second bad date", {}},
                                    {"d", "31 Dec 2078", std::string(60, 'H'), {}}}));

@@ -314,7 +314,8 @@ TerminalRun RunOnTerminal(const std::string& board, const std::vector<std::strin
     clearenv();
     for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
     std::vector<char*> argv = {const_cast<char*>("heraldn")};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     execv(HERALDN_BINARY, argv.data());
     _exit(127);
@@ -419,10 +420,10 @@ TEST_F(StatusScreenTest, ASignalDuringTheKeyWaitGivesTheTerminalBackItsSettings)
 }
 
 TEST_F(StatusScreenTest, OnATerminalThePreviewShowsTheBulletinThroughThePager) {
-  WriteFile("heraldn.cfg", CrLfLines({"PATHTOFILE=NEWS", "ANSEXT=ANS", "USECLEAR=YES",
-                                      "BOXTYPE=4", "SEPARATOR=***"}));
-  WriteFile("news.txt", CrLfLines({"d", "31 Dec 2078", "Caf\x82", "***", "e", "31 Dec 2078", "Two",
-                                   "***"}));
+  WriteFile("heraldn.cfg", CrLfLines({"PATHTOFILE=NEWS", "ANSEXT=ANS", "USECLEAR=YES", "BOXTYPE=4",
+                                      "SEPARATOR=***"}));
+  WriteFile("news.txt",
+            CrLfLines({"d", "31 Dec 2078", "Caf\x82", "***", "e", "31 Dec 2078", "Two", "***"}));
   TerminalRun run =
       RunOnTerminal(board_, {"LC_ALL=C.UTF-8", "PAGER=cat"}, true, "", "", 0, {"--preview"});
   EXPECT_EQ(0, run.exitStatus);
