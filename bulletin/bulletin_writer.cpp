@@ -103,6 +103,9 @@ void WarnAboutMarkup(const NewsItemRecord& item, int slot) {
        "colour markups that name no colour");
 }
 
+// How a bulletin name that reaches one of the board's own files is refused.
+constexpr std::string_view kReplacesBoardFile = "would replace the board's own ";
+
 // A name that cannot be a bulletin is the configuration's fault: the error names the
 // key and its line in heraldn.cfg.
 void BlameConfiguration(RunError& error, const SettingsRecord& settings, const char* extensionKey,
@@ -118,8 +121,8 @@ void BlameConfiguration(RunError& error, const SettingsRecord& settings, const c
   std::string message = std::string(key) + " " + Quoted(value) + ": ";
   if (error.number() == kPathNotFound) {
     message += "the directory of the bulletin " + Quoted(name) + " does not exist";
-  } else if (error.number() == kBadFileName && context.message.rfind("the bulletin", 0) == 0) {
-    message += "the bulletin " + Quoted(name) + " " + context.message.substr(13);
+  } else if (error.number() == kBadFileName && context.message.rfind(kReplacesBoardFile, 0) == 0) {
+    message += "the bulletin " + Quoted(name) + " " + context.message;
   } else {
     message += context.message;
   }
@@ -136,8 +139,7 @@ void RefuseBoardFileName(const ResolvedName& name) {
        {kNewsSource, kArchive, kConfigurationFile, kSettingsFile, kItemFile}) {
     if (NamesReachSameFile(name, ResolveName(boardFile))) {
       ErrorStop(kBadFileName,
-                {DisplayName(name), 0, 0,
-                 "the bulletin would replace the board's own " + std::string(boardFile)});
+                {DisplayName(name), 0, 0, std::string(kReplacesBoardFile) + boardFile});
     }
   }
 }
