@@ -16,8 +16,6 @@ namespace heraldn {
 
 namespace {
 
-constexpr std::int16_t kYes = -1;
-
 void Gather(ErrorCollector* collector, const std::function<void()>& call) {
   try {
     call();
@@ -63,7 +61,7 @@ BoardPrediction PredictBoard(ErrorCollector* collector) {
   prediction.settings = ReadConfiguration(collector);
   Gather(collector, [] { CheckOwnFileRemovable(ResolveName(kSettingsFile)); });
   prediction.separator = SeparatorText(prediction.settings);
-  prediction.maintenance = prediction.settings.midnightMaintenance.Get() == kYes;
+  prediction.maintenance = prediction.settings.midnightMaintenance.IsSet();
   prediction.newsExists = NewsSourceExists(ResolveName(kNewsSource));
   if (!prediction.newsExists) return prediction;
 

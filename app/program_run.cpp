@@ -26,7 +26,6 @@ namespace heraldn {
 
 namespace {
 
-constexpr std::int16_t kYes = -1;
 constexpr int kLockTimedOut = 75;  // EX_TEMPFAIL: try again later
 
 void RunStages() {
@@ -145,7 +144,7 @@ void ImportNewsSource() {
   WriteLine("Running on " + Trim(settings.bbsName.GetText()) + " thanks to " +
             Trim(settings.sysopName.GetText()));
   WriteLine("");
-  if (settings.midnightMaintenance.Get() == kYes) {
+  if (settings.midnightMaintenance.IsSet()) {
     WriteLine("Midnight file maintenance is ON");
     WriteText("Running file maint  ");
     ExpireOldNews();

@@ -29,7 +29,6 @@ constexpr std::string_view kLineEnd = " \r\n";
 constexpr std::string_view kPausePrompt = "                     Press <ENTER> to continue ";
 constexpr std::string_view kTemporarySuffix = "~new";
 constexpr std::int16_t kPauseColour = 137;
-constexpr std::int16_t kYes = -1;
 constexpr int kBackgroundBase = 40;
 // Items are gathered to about this many bytes before they go to the file.
 constexpr std::size_t kGatheredItemBytes = 128 * 1024;
@@ -218,7 +217,7 @@ void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemR
   char digits[8];
   bytes.append(digits, std::to_chars(digits, digits + sizeof digits, background).ptr);
   bytes += "m";
-  if (settings.clearScreen.Get() == kYes) {
+  if (settings.clearScreen.IsSet()) {
     bytes += kEscape;
     bytes += "[2J ";
   }

@@ -46,9 +46,6 @@ constexpr Key kKeys[kKeyCount] = {
     {"SEPARATOR", &ConfigurationValues::separator, false, 5},
 };
 
-constexpr std::int16_t kYes = -1;
-constexpr std::int16_t kNo = 0;
-
 // The lines of heraldn.cfg the last load took each key's value from (0: none),
 // and whether its lines end in LF alone; for diagnostics only.
 std::array<int, kKeyCount> loadedLines{};
@@ -70,7 +67,7 @@ bool FindValue(std::string_view line, std::string_view key, Text& value) {
   return true;
 }
 
-std::int16_t Flag(const Text& value) { return value == "YES" ? kYes : kNo; }
+std::int16_t Flag(const Text& value) { return value == "YES" ? FlagField::kYes : FlagField::kNo; }
 
 // A number of 16 bits; one outside them stops the run with the key's line (a check
 // gathers the error and takes 0).

@@ -9,24 +9,24 @@
 namespace heraldn {
 
 struct SettingsRecord {
-  FixedField<45> sysopName;        //   0  SYSOP
-  FixedField<45> bbsName;          //  45  BBSNAME
-  FixedField<80> outputPath;       //  90  PATHTOFILE, bulletin path without extension
-  FixedField<3> ansiExtension;     // 170  ANSEXT
-  FixedField<3> asciiExtension;    // 173  ASCIIEXT, blank: no ASCII bulletin
-  FixedField<3> textExtension;     // 176  TEXTEXT, blank: no text bulletin
-  Int16Field clearScreen;          // 179  USECLEAR, -1 or 0
-  FixedField<10> pauseCode;        // 181  PAUSECODE
-  Int16Field background;           // 191  BGROUND, background colour number
-  Int16Field boxType;              // 193  BOXTYPE
-  FixedField<3> customBoxRow1;     // 195  CUSTBOX1
-  FixedField<3> customBoxRow2;     // 198  CUSTBOX2, blanks removed
-  FixedField<3> customBoxRow3;     // 201  CUSTBOX3
-  Int16Field boxColor;             // 204  BOXCOLOR, colour code
-  Int16Field headerColor;          // 206  HEADERCOLOR, colour code
-  Int16Field mainTextColor;        // 208  MAINTEXTCOLOR, colour code
-  Int16Field midnightMaintenance;  // 210  RUNATMIDNIGHT, -1 or 0
-  FixedField<5> separator;         // 212  SEPARATOR, the line that ends an item
+  FixedField<45> sysopName;       //   0  SYSOP
+  FixedField<45> bbsName;         //  45  BBSNAME
+  FixedField<80> outputPath;      //  90  PATHTOFILE, bulletin path without extension
+  FixedField<3> ansiExtension;    // 170  ANSEXT
+  FixedField<3> asciiExtension;   // 173  ASCIIEXT, blank: no ASCII bulletin
+  FixedField<3> textExtension;    // 176  TEXTEXT, blank: no text bulletin
+  FlagField clearScreen;          // 179  USECLEAR, -1 or 0
+  FixedField<10> pauseCode;       // 181  PAUSECODE
+  Int16Field background;          // 191  BGROUND, background colour number
+  Int16Field boxType;             // 193  BOXTYPE
+  FixedField<3> customBoxRow1;    // 195  CUSTBOX1
+  FixedField<3> customBoxRow2;    // 198  CUSTBOX2, blanks removed
+  FixedField<3> customBoxRow3;    // 201  CUSTBOX3
+  Int16Field boxColor;            // 204  BOXCOLOR, colour code
+  Int16Field headerColor;         // 206  HEADERCOLOR, colour code
+  Int16Field mainTextColor;       // 208  MAINTEXTCOLOR, colour code
+  FlagField midnightMaintenance;  // 210  RUNATMIDNIGHT, -1 or 0
+  FixedField<5> separator;        // 212  SEPARATOR, the line that ends an item
 };
 
 inline constexpr int kSettingsRecordLength = 217;

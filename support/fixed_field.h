@@ -38,7 +38,15 @@ struct Int16Field {
   std::int16_t Get() const { return DecodeInt16(bytes); }
 };
 
+// A flag of the records: -1 is yes, and every other value, 1 included, is no.
+struct FlagField : Int16Field {
+  static constexpr std::int16_t kYes = -1;
+  static constexpr std::int16_t kNo = 0;
+  bool IsSet() const { return Get() == kYes; }
+};
+
 static_assert(sizeof(FixedField<3>) == 3 && alignof(FixedField<3>) == 1);
+static_assert(sizeof(FlagField) == 2 && alignof(FlagField) == 1);
 static_assert(sizeof(Int16Field) == 2 && alignof(Int16Field) == 1);
 
 }  // namespace heraldn
