@@ -23,10 +23,11 @@ namespace heraldn {
 inline constexpr const char* kExpiryIntentFile = "heraldn-expiry.intent";
 inline constexpr const char* kRewrittenNewsFile = "heraldn-expiry.news";
 
-// Moves the expired items, writes news.dat with every item of the former news.txt,
-// and prints the completion text; news.txt missing: nothing at all. Every expiry line
-// is read as a date before any file changes (no date: error 5). A failure during the
-// rewrite undoes it before the run stops.
+// Moves the expired items and prints the completion text; news.txt missing: nothing
+// at all. news.dat is left to the import, which builds it anew. Every expiry line is
+// read as a date before any file changes (no date: error 5), and item 32768 with an
+// expired item stops the run first too (error 63). A failure during the rewrite
+// undoes it before the run stops.
 void ExpireOldNews();
 
 // What the maintenance would do with news.txt, read as it reads it and changing
