@@ -85,12 +85,13 @@ void SummarizeNews(const BoardPrediction& prediction, int remaining, Summary& su
   summary.Add("Dates are read " + DateOrderText(CurrentCountrySettings()) + ", from " +
               LocaleSourceText() + ".");
   if (!prediction.newsExists || !prediction.surveyed) return;
-  const std::size_t items = prediction.survey.expired.size();
   if (!prediction.maintenance) {
+    const auto items = static_cast<std::size_t>(remaining);
     summary.Add("news.txt holds " + Plural(items, "item", "items") +
                 "; the maintenance is off, so none moves.");
     return;
   }
+  const std::size_t items = prediction.survey.expired.size();
   const auto& moved = prediction.survey.moved;
   std::string line = "news.txt holds " + Plural(items, "item", "items") +
                      "; the maintenance moves " + std::to_string(moved.size()) +
@@ -125,9 +126,13 @@ BoardJudgement JudgeBoard(const std::function<void(const NewsItemRecord&, const 
     Text bytes;
     int remaining = ForEachRemainingItem(prediction, &errors, [&](const NewsItemRecord& record) {
       try {
-        bytes.clear();
-        AppendAnsiItem(bytes, prediction.settings, record);
-        if (item) item(record, bytes);
+        if (item) {
+          bytes.clear();
+          AppendAnsiItem(bytes, prediction.settings, record);
+          item(record, bytes);
+        } else {
+          CheckAnsiItem(record);
+        }
       } catch (const RunError& error) {
         errors.push_back(error);
       }

@@ -5,6 +5,7 @@
 
 #include "config/board_files.h"
 #include "config/configuration.h"
+#include "maintenance/date_values.h"
 #include "news/news_source.h"
 #include "support/diagnostics.h"
 #include "support/file_names.h"
@@ -36,6 +37,14 @@ class RemainingItems : public NewsItemSink {
   void Add(const NewsItemHeader& header) override {
     const std::vector<bool>& expired = prediction_.survey.expired;
     auto index = static_cast<std::size_t>(header.item - 1);
+    // With the maintenance off no date is read, so one that is none stops nothing;
+    // the item then simply never expires.
+    if (!prediction_.maintenance && !DayNumberOfDateText(header.expiryLine)) {
+      Warn("never-expires", DisplayName(ResolveName(kNewsSource)), header.firstLine + 1,
+           ExpiryTextIsNoDate(header.item, header.expiryLine) +
+               "; with the maintenance off that stops nothing, but the item never expires",
+           "expiry texts that are no date");
+    }
     if (prediction_.rewrite) {
       if (index < expired.size() && expired[index]) return;
       record_.dateLine.Store(TrimView(header.dateLine));
@@ -65,31 +74,26 @@ BoardPrediction PredictBoard(ErrorCollector* collector) {
   prediction.newsExists = NewsSourceExists(ResolveName(kNewsSource));
   if (!prediction.newsExists) return prediction;
 
-  // With the maintenance off no date is read, so one that is none stops nothing; the
-  // item then simply never expires.
-  ErrorCollector dates;
+  // Without the maintenance news.txt is read once, by the import, as in a run.
+  if (!prediction.maintenance) {
+    prediction.surveyed = true;
+    prediction.newsAfter = true;
+    Gather(collector, [] { CheckOwnFileRemovable(ResolveName(kItemFile)); });
+    return prediction;
+  }
   try {
-    prediction.survey =
-        SurveyExpiry(prediction.separator, prediction.maintenance ? collector : &dates);
+    prediction.survey = SurveyExpiry(prediction.separator, collector);
     prediction.surveyed = true;
   } catch (const RunError& error) {
     CloseAllFilesAfterError();
     StopOrCollect(collector, error);
-  }
-  for (const RunError& date : dates) {
-    Warn("never-expires", date.context().file, date.context().line,
-         date.context().message +
-             "; with the maintenance off that stops nothing, but the item "
-             "never expires",
-         "expiry texts that are no date");
   }
   if (!prediction.surveyed) {
     prediction.newsAfter = true;
     return prediction;
   }
   const std::vector<bool>& expired = prediction.survey.expired;
-  prediction.rewrite =
-      prediction.maintenance && std::find(expired.begin(), expired.end(), true) != expired.end();
+  prediction.rewrite = std::find(expired.begin(), expired.end(), true) != expired.end();
   if (prediction.rewrite) {
     if (prediction.survey.unnumberedLine > 0) {
       StopOrCollect(

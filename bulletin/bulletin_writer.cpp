@@ -209,6 +209,14 @@ void WriteBulletin(const SettingsRecord& settings, const char* extensionKey, con
 
 }  // namespace
 
+void CheckAnsiItem(const NewsItemRecord& item) {
+  HeaderTextBuffer header;
+  HeaderText(item, header);
+  for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
+    if (!FirstMarkupNamingNoColour(SlotText(item, slot)).empty()) WarnAboutMarkup(item, slot);
+  }
+}
+
 void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item) {
   bytes += kEscape;
   // The background is written as given, without a range test: 16-bit arithmetic.

@@ -31,6 +31,10 @@ void WritePlainBulletin(std::int16_t bulletinKind);
 // whether news.txt is there when the writers run (else the old bulletin is deleted).
 Text CheckBulletin(const SettingsRecord& settings, int kind, bool news, ErrorCollector* collector);
 
+// What writing the item into the ANSI bulletin would stop at (a header too wide for
+// its box) or warn of (markup that names no colour), without making its bytes.
+void CheckAnsiItem(const NewsItemRecord& item);
+
 // The bytes of one item in each bulletin; the Append forms add them to bytes.
 void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item);
 void AppendPlainItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item);

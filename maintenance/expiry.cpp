@@ -60,14 +60,10 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
     }
     std::optional<std::int32_t> expiry = DayNumberOfDateText(header.expiryLine);
     if (!expiry) {
-      StopOrCollect(collector,
-                    RunError(kIllegalFunctionCall,
-                             {DisplayName(TextInputName(source)), header.firstLine + 1, 0,
-                              "item " + std::to_string(header.item) + ": expiry text " +
-                                  Quoted(header.expiryLine) + " is not a date (dates are read " +
-                                  DateOrderText(CurrentCountrySettings()) +
-                                  " here, from the locale's date format)"},
-                             SourcePlace::Here()));
+      StopOrCollect(collector, RunError(kIllegalFunctionCall,
+                                        {DisplayName(TextInputName(source)), header.firstLine + 1,
+                                         0, ExpiryTextIsNoDate(header.item, header.expiryLine)},
+                                        SourcePlace::Here()));
     }
     bool isExpired = expiry && TodayDayNumber() > *expiry;
     expired.push_back(isExpired);
@@ -76,6 +72,12 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
   survey.keepsBytesBehindCtrlZ = !BytesBehindCtrlZ(source).empty();
   CloseFile(source);
   return survey;
+}
+
+std::string ExpiryTextIsNoDate(int item, std::string_view expiryText) {
+  return "item " + std::to_string(item) + ": expiry text " + Quoted(expiryText) +
+         " is not a date (dates are read " + DateOrderText(CurrentCountrySettings()) +
+         " here, from the locale's date format)";
 }
 
 void CheckRewrite(ErrorCollector* collector) {

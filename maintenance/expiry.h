@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/run_error.h"
@@ -43,6 +45,9 @@ struct ExpirySurvey {
   int unnumberedLine = 0;              // the first line of item 32768, 0 when none
   bool keepsBytesBehindCtrlZ = false;  // bytes behind a stray Ctrl-Z stay in news.txt
 };
+// The message for an item whose expiry text is no date, as the survey stops with it.
+std::string ExpiryTextIsNoDate(int item, std::string_view expiryText);
+
 // An expiry text that is no date stops the run (error 5); with a collector it is
 // gathered there and the item counts as not expired.
 ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector = nullptr);
