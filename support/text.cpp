@@ -1,6 +1,7 @@
 #include "support/text.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "support/run_error.h"
@@ -18,7 +19,15 @@ std::string_view TrimRightView(std::string_view text) {
   while (end >= 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + end - 8, sizeof word);
-    if (word != kEightBlanks) break;
+    word ^= kEightBlanks;
+    if (word != 0) {
+      // The last byte of the eight is the word's highest: its zero bytes from the
+      // top are the blanks that end the text.
+      if constexpr (std::endian::native == std::endian::little) {
+        return text.substr(0, end - static_cast<std::size_t>(std::countl_zero(word)) / 8);
+      }
+      break;
+    }
     end -= 8;
   }
   while (end > 0 && text[end - 1] == kBlank) --end;
