@@ -102,6 +102,98 @@ void WarnAboutMarkup(const NewsItemRecord& item, int slot) {
        "colour markups that name no colour");
 }
 
+// The bytes every item of a bulletin shares, made once from the settings: each item
+// is then put into a buffer in a few copies, its header box and body lines between
+// them. The plain bulletins' pieces hold no colour.
+class ItemLayout {
+ public:
+  ItemLayout(const SettingsRecord& settings, bool ansi)
+      : ansi_(ansi),
+        box_(ChooseBoxCharacters(settings.boxType.Get(), settings.customBoxRow1.View(),
+                                 settings.customBoxRow2.View(), settings.customBoxRow3.View())) {
+    if (ansi) {
+      opening_ += kEscape;
+      // The background is written as given, without a range test: 16-bit arithmetic.
+      auto background = static_cast<std::int16_t>(settings.background.Get() + kBackgroundBase);
+      opening_ += "[";
+      char digits[8];
+      opening_.append(digits, std::to_chars(digits, digits + sizeof digits, background).ptr);
+      opening_ += "m";
+      if (settings.clearScreen.IsSet()) {
+        opening_ += kEscape;
+        opening_ += "[2J ";
+      }
+      opening_ += kLineEnd;
+      boxColour_ = AnsiColorSequence(settings.boxColor.Get());
+      headerColour_ = AnsiColorSequence(settings.headerColor.Get());
+      lineStart_ = AnsiColorSequence(settings.mainTextColor.Get());
+    }
+    closing_ += kLineEnd;
+    if (ansi) closing_ += AnsiColorSequence(kPauseColour);
+    closing_ += kPausePrompt;
+    closing_ += TrimView(settings.pauseCode.View());
+    closing_ += kLineEnd;
+    std::size_t colourBytes = std::max(boxColour_.size(), headerColour_.size());
+    fixedBytes_ =
+        opening_.size() + MaxHeaderBoxBytes(colourBytes) + kLineEnd.size() + closing_.size();
+    lineBytes_ = lineStart_.size() +
+                 (ansi ? MaxConvertedBytes(FixedField<90>::kWidth, lineStart_.size())
+                       : FixedField<90>::kWidth) +
+                 kLineEnd.size();
+  }
+
+  // The most bytes an item of that many body lines can take.
+  std::size_t MaxItemBytes(int lines = kBodySlots) const {
+    return fixedBytes_ + static_cast<std::size_t>(lines) * lineBytes_;
+  }
+
+  // The item's bytes put from at on, a buffer of at least MaxItemBytes of its lines;
+  // gives the position after them. A header too wide for its box stops the run.
+  char* Put(char* at, const NewsItemRecord& item) const {
+    HeaderTextBuffer header;
+    std::string_view headerText = HeaderText(item, header);
+    at = PutBytes(at, opening_);
+    at = PutHeaderBox(at, box_, boxColour_, headerColour_, headerText);
+    at = PutBytes(at, kLineEnd);
+    for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
+      std::string_view line = SlotText(item, slot);
+      if (ansi_) {
+        at = PutBytes(at, lineStart_);
+        bool allNamed = true;
+        at = PutConvertedMarkup(at, line, lineStart_, allNamed);
+        if (!allNamed) WarnAboutMarkup(item, slot);
+      } else {
+        at = PutWithoutMarkup(at, line);
+      }
+      at = PutBytes(at, kLineEnd);
+    }
+    return PutBytes(at, closing_);
+  }
+
+  // The same bytes added to bytes.
+  void Append(Text& bytes, const NewsItemRecord& item) const {
+    std::size_t old = bytes.size();
+    bytes.resize(old + MaxItemBytes(item.StoredLineCount()));
+    try {
+      bytes.resize(static_cast<std::size_t>(Put(bytes.data() + old, item) - bytes.data()));
+    } catch (...) {
+      bytes.resize(old);
+      throw;
+    }
+  }
+
+ private:
+  bool ansi_;
+  BoxCharacters box_;
+  Text opening_;       // the background and the clear screen, ANSI only
+  Text boxColour_;     // ANSI only
+  Text headerColour_;  // ANSI only
+  Text lineStart_;     // the main text colour, ANSI only
+  Text closing_;       // the empty line and the pause line
+  std::size_t fixedBytes_ = 0;
+  std::size_t lineBytes_ = 0;
+};
+
 // How a bulletin name that reaches one of the board's own files is refused.
 constexpr std::string_view kReplacesBoardFile = "would replace the board's own ";
 
@@ -164,9 +256,8 @@ const char* ExtensionKey(int kind) {
   return kind == 0 ? "ANSEXT" : (kind == 1 ? "ASCIIEXT" : "TEXTEXT");
 }
 
-template <typename AppendItem>
 void WriteBulletin(const SettingsRecord& settings, const char* extensionKey, const Text& nameText,
-                   AppendItem appendItem) {
+                   bool ansi) {
   const ResolvedName name = BulletinTarget(settings, extensionKey, nameText);
   if (!FileExists(kNewsSource)) {
     if (FileExists(name)) DeleteFile(name);
@@ -187,16 +278,19 @@ void WriteBulletin(const SettingsRecord& settings, const char* extensionKey, con
     // around each one.
     ItemRecordReader items;
     NewsNameCache newsName;
-    Text bytes;  // whole items gathered into large writes, its storage kept
-    bytes.reserve(kGatheredItemBytes + 64 * 1024);
+    const ItemLayout layout(settings, ansi);
+    // Whole items gathered into large writes, each put where it goes.
+    Text buffer(kGatheredItemBytes + layout.MaxItemBytes(), '\0');
+    char* const start = buffer.data();
+    char* at = start;
     while (const NewsItemRecord* item = items.Next()) {
-      appendItem(bytes, settings, *item);
-      if (bytes.size() >= kGatheredItemBytes) {
-        bulletin.Write(bytes);
-        bytes.clear();
+      at = layout.Put(at, *item);
+      if (static_cast<std::size_t>(at - start) >= kGatheredItemBytes) {
+        bulletin.Write(std::string_view(start, static_cast<std::size_t>(at - start)));
+        at = start;
       }
     }
-    bulletin.Write(bytes);
+    bulletin.Write(std::string_view(start, static_cast<std::size_t>(at - start)));
     items.Close();
     // Not forced to disk: the next run makes it again from the news.
     bulletin.Commit(ReplacementFile::Durability::kRenameOnly);
@@ -218,53 +312,11 @@ void CheckAnsiItem(const NewsItemRecord& item) {
 }
 
 void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item) {
-  bytes += kEscape;
-  // The background is written as given, without a range test: 16-bit arithmetic.
-  auto background = static_cast<std::int16_t>(settings.background.Get() + kBackgroundBase);
-  bytes += "[";
-  char digits[8];
-  bytes.append(digits, std::to_chars(digits, digits + sizeof digits, background).ptr);
-  bytes += "m";
-  if (settings.clearScreen.IsSet()) {
-    bytes += kEscape;
-    bytes += "[2J ";
-  }
-  bytes += kLineEnd;
-  HeaderTextBuffer header;
-  AppendAnsiHeaderBox(bytes, settings.boxType.Get(), settings.boxColor.Get(),
-                      settings.headerColor.Get(), settings.customBoxRow1.View(),
-                      settings.customBoxRow2.View(), settings.customBoxRow3.View(),
-                      HeaderText(item, header));
-  bytes += kLineEnd;
-  std::int16_t mainTextColor = settings.mainTextColor.Get();
-  for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
-    AppendAnsiColorSequence(bytes, mainTextColor);
-    if (!AppendConvertedMarkup(bytes, SlotText(item, slot), mainTextColor)) {
-      WarnAboutMarkup(item, slot);
-    }
-    bytes += kLineEnd;
-  }
-  bytes += kLineEnd;
-  AppendAnsiColorSequence(bytes, kPauseColour);
-  bytes += kPausePrompt;
-  bytes += TrimView(settings.pauseCode.View());
-  bytes += kLineEnd;
+  ItemLayout(settings, true).Append(bytes, item);
 }
 
 void AppendPlainItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item) {
-  HeaderTextBuffer header;
-  AppendPlainHeaderBox(bytes, settings.boxType.Get(), settings.customBoxRow1.View(),
-                       settings.customBoxRow2.View(), settings.customBoxRow3.View(),
-                       HeaderText(item, header));
-  bytes += kLineEnd;
-  for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
-    AppendWithoutMarkup(bytes, SlotText(item, slot));
-    bytes += kLineEnd;
-  }
-  bytes += kLineEnd;
-  bytes += kPausePrompt;
-  bytes += TrimView(settings.pauseCode.View());
-  bytes += kLineEnd;
+  ItemLayout(settings, false).Append(bytes, item);
 }
 
 Text FormatAnsiItem(const SettingsRecord& settings, const NewsItemRecord& item) {
@@ -308,7 +360,7 @@ Text CheckBulletin(const SettingsRecord& settings, int kind, bool news, ErrorCol
 
 void WriteAnsiBulletin() {
   SettingsRecord settings = ReadSettings();
-  WriteBulletin(settings, "ANSEXT", BulletinName(settings, settings.ansiExtension), AppendAnsiItem);
+  WriteBulletin(settings, "ANSEXT", BulletinName(settings, settings.ansiExtension), true);
 }
 
 void WritePlainBulletin(std::int16_t bulletinKind) {
@@ -317,7 +369,7 @@ void WritePlainBulletin(std::int16_t bulletinKind) {
       bulletinKind == 1 ? settings.asciiExtension : settings.textExtension;
   if (Trim(extension.GetText()).empty()) return;
   WriteBulletin(settings, bulletinKind == 1 ? "ASCIIEXT" : "TEXTEXT",
-                BulletinName(settings, extension), AppendPlainItem);
+                BulletinName(settings, extension), false);
 }
 
 }  // namespace heraldn

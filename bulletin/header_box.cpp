@@ -1,5 +1,7 @@
 #include "bulletin/header_box.h"
 
+#include <algorithm>
+
 #include "bulletin/ansi_colour.h"
 #include "support/fixed_field.h"
 #include "support/run_error.h"
@@ -29,37 +31,16 @@ int CheckedLength(std::string_view headerText) {
 }
 
 // Box character c repeated count times; the counts come from a checked length.
-void AppendRepeated(Text& out, int count, char c) {
-  out.append(static_cast<std::size_t>(count), c);
+char* PutRepeated(char* at, int count, char c) {
+  return std::fill_n(at, static_cast<std::size_t>(count), c);
 }
 
-void AppendTopLine(Text& out, const BoxCharacters& box, int length) {
-  out += box[0];
-  AppendRepeated(out, length + 2, box[1]);
-  out += box[2];
-  AppendRepeated(out, kMaxHeaderTextLength - length, kBlank);
-  out += kDisplayName;
-  out += kLineEnd;
-}
-
-void AppendRightOfText(Text& out, const BoxCharacters& box, int length) {
-  out += box[4];
-  AppendRepeated(out, kRuleBase - length, box[5]);
-  out += kLineEnd;
-}
-
-void AppendBottomLine(Text& out, const BoxCharacters& box, int length) {
-  out += box[6];
-  AppendRepeated(out, length + 2, box[7]);
-  out += box[8];
-  out += kLineEnd;
-}
-
-void AppendFramedText(Text& out, std::string_view headerText) {
-  out += kBlank;
-  out += headerText;
-  out += kBlank;
-}
+// The three lines: the top with the name, the text's line with the rule, the bottom.
+constexpr std::size_t kTopLineBytes =
+    1 + kMaxHeaderTextLength + 2 + 1 + kDisplayName.size() + kLineEnd.size();
+constexpr std::size_t kTextLineBytes =
+    1 + 1 + kMaxHeaderTextLength + 1 + 1 + kRuleBase + kLineEnd.size();
+constexpr std::size_t kBottomLineBytes = 1 + kMaxHeaderTextLength + 2 + 1 + kLineEnd.size();
 
 }  // namespace
 
@@ -84,32 +65,60 @@ BoxCharacters ChooseBoxCharacters(std::int16_t boxType, std::string_view row1,
   return box;
 }
 
+std::size_t MaxHeaderBoxBytes(std::size_t colourBytes) {
+  return kTopLineBytes + kTextLineBytes + kBottomLineBytes + 4 * colourBytes;
+}
+
+char* PutHeaderBox(char* at, const BoxCharacters& box, std::string_view boxColour,
+                   std::string_view headerColour, std::string_view headerText) {
+  int length = CheckedLength(headerText);
+  at = PutBytes(at, boxColour);
+  *at++ = box[0];
+  at = PutRepeated(at, length + 2, box[1]);
+  *at++ = box[2];
+  at = PutRepeated(at, kMaxHeaderTextLength - length, kBlank);
+  at = PutBytes(at, kDisplayName);
+  at = PutBytes(at, kLineEnd);
+  *at++ = box[3];
+  at = PutBytes(at, headerColour);
+  *at++ = kBlank;
+  at = PutBytes(at, headerText);
+  *at++ = kBlank;
+  at = PutBytes(at, boxColour);
+  *at++ = box[4];
+  at = PutRepeated(at, kRuleBase - length, box[5]);
+  at = PutBytes(at, kLineEnd);
+  at = PutBytes(at, boxColour);
+  *at++ = box[6];
+  at = PutRepeated(at, length + 2, box[7]);
+  *at++ = box[8];
+  return PutBytes(at, kLineEnd);
+}
+
+namespace {
+
+void AppendHeaderBox(Text& out, const BoxCharacters& box, std::string_view boxColour,
+                     std::string_view headerColour, std::string_view headerText) {
+  CheckedLength(headerText);
+  std::size_t old = out.size();
+  out.resize(old + MaxHeaderBoxBytes(std::max(boxColour.size(), headerColour.size())));
+  char* end = PutHeaderBox(out.data() + old, box, boxColour, headerColour, headerText);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+}  // namespace
+
 void AppendAnsiHeaderBox(Text& out, std::int16_t boxType, std::int16_t boxColor,
                          std::int16_t headerColor, std::string_view row1, std::string_view row2,
                          std::string_view row3, std::string_view headerText) {
-  int length = CheckedLength(headerText);
-  BoxCharacters box = ChooseBoxCharacters(boxType, row1, row2, row3);
-  AppendAnsiColorSequence(out, boxColor);
-  AppendTopLine(out, box, length);
-  out += box[3];
-  AppendAnsiColorSequence(out, headerColor);
-  AppendFramedText(out, headerText);
-  AppendAnsiColorSequence(out, boxColor);
-  AppendRightOfText(out, box, length);
-  AppendAnsiColorSequence(out, boxColor);
-  AppendBottomLine(out, box, length);
+  AppendHeaderBox(out, ChooseBoxCharacters(boxType, row1, row2, row3), AnsiColorSequence(boxColor),
+                  AnsiColorSequence(headerColor), headerText);
 }
 
 void AppendPlainHeaderBox(Text& out, std::int16_t boxType, std::string_view row1,
                           std::string_view row2, std::string_view row3,
                           std::string_view headerText) {
-  int length = CheckedLength(headerText);
-  BoxCharacters box = ChooseBoxCharacters(boxType, row1, row2, row3);
-  AppendTopLine(out, box, length);
-  out += box[3];
-  AppendFramedText(out, headerText);
-  AppendRightOfText(out, box, length);
-  AppendBottomLine(out, box, length);
+  AppendHeaderBox(out, ChooseBoxCharacters(boxType, row1, row2, row3), {}, {}, headerText);
 }
 
 Text BuildAnsiHeaderBox(std::int16_t boxType, std::int16_t boxColor, std::int16_t headerColor,

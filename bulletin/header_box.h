@@ -36,6 +36,14 @@ void AppendAnsiHeaderBox(Text& out, std::int16_t boxType, std::int16_t boxColor,
 void AppendPlainHeaderBox(Text& out, std::int16_t boxType, std::string_view row1,
                           std::string_view row2, std::string_view row3,
                           std::string_view headerText);
+// The largest box any header text gives, colour sequences of colourBytes each
+// included (0 for the plain box).
+std::size_t MaxHeaderBoxBytes(std::size_t colourBytes);
+// The same box put from at on, a buffer of at least MaxHeaderBoxBytes; the colours
+// are the sequences written before the frame and before the text, both empty for the
+// plain box. Gives the position after the box.
+char* PutHeaderBox(char* at, const BoxCharacters& box, std::string_view boxColour,
+                   std::string_view headerColour, std::string_view headerText);
 Text BuildAnsiHeaderBox(std::int16_t boxType, std::int16_t boxColor, std::int16_t headerColor,
                         std::string_view row1, std::string_view row2, std::string_view row3,
                         std::string_view headerText);

@@ -1,5 +1,6 @@
 #include "bulletin/markup.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -25,38 +26,93 @@ std::size_t NextMarkup(std::string_view line, std::size_t start) {
   return line.size();
 }
 
-// The code a markup's pair names. Of the colour numbers only "10" to "15" have two
-// characters, so every other pair names none; their codes come from the colour table.
-std::int16_t PairCode(std::string_view pair) {
-  static const std::array<std::int16_t, 6> kCodes = [] {
-    std::array<std::int16_t, 6> codes{};
-    for (int i = 0; i < 6; ++i) {
-      const char number[2] = {'1', static_cast<char>('0' + i)};
-      codes[i] = ColorNumberToCode(std::string_view(number, 2));
+// The sequences the pairs give: "10" to "15" at 0 to 5 with their codes from the
+// colour table, and at 6 the reset (code 0) of a pair that names no colour. Of the
+// colour numbers only "10" to "15" have two characters, so every other pair names
+// none.
+struct PairSequences {
+  std::array<Text, 7> sequences;
+  std::array<bool, 6> named{};
+  std::size_t longest = 0;
+};
+
+const PairSequences& PairSequenceTable() {
+  static const PairSequences table = [] {
+    PairSequences made;
+    for (int i = 0; i < 7; ++i) {
+      std::int16_t code = 0;
+      if (i < 6) {
+        const char number[2] = {'1', static_cast<char>('0' + i)};
+        code = ColorNumberToCode(std::string_view(number, 2));
+        made.named[i] = code != 0;
+      }
+      made.sequences[i] = AnsiColorSequence(code);
+      made.longest = std::max(made.longest, made.sequences[i].size());
     }
-    return codes;
+    return made;
   }();
-  if (pair[0] != '1' || pair[1] < '0' || pair[1] > '5') return 0;
-  return kCodes[pair[1] - '0'];
+  return table;
+}
+
+// The index in the pair table of the sequence a pair other than "**" gives.
+int PairIndex(const PairSequences& pairs, std::string_view pair) {
+  if (pair[0] != '1' || pair[1] < '0' || pair[1] > '5') return 6;
+  int index = pair[1] - '0';
+  return pairs.named[index] ? index : 6;
 }
 
 }  // namespace
 
-bool AppendConvertedMarkup(Text& out, std::string_view line, std::int16_t mainTextColor) {
-  bool allNamed = true;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    std::size_t markup = NextMarkup(line, at);
-    out.append(line.substr(at, markup - at));
+std::size_t MaxConvertedBytes(std::size_t lineBytes, std::size_t mainBytes) {
+  return lineBytes + lineBytes / kMarkupLength * std::max(mainBytes, PairSequenceTable().longest);
+}
+
+char* PutConvertedMarkup(char* at, std::string_view line, std::string_view mainSequence,
+                         bool& allNamed) {
+  std::size_t from = 0;
+  while (from < line.size()) {
+    std::size_t markup = NextMarkup(line, from);
+    at = PutBytes(at, line.substr(from, markup - from));
     if (markup == line.size()) break;
     std::string_view colour = line.substr(markup + 1, 2);
-    bool main = colour == "**";
-    std::int16_t code = main ? mainTextColor : PairCode(colour);
-    if (!main && code == 0) allNamed = false;
-    AppendAnsiColorSequence(out, code);
-    at = markup + kMarkupLength;
+    if (colour == "**") {
+      at = PutBytes(at, mainSequence);
+    } else {
+      const PairSequences& pairs = PairSequenceTable();
+      int index = PairIndex(pairs, colour);
+      if (index == 6) allNamed = false;
+      at = PutBytes(at, pairs.sequences[index]);
+    }
+    from = markup + kMarkupLength;
   }
+  return at;
+}
+
+char* PutWithoutMarkup(char* at, std::string_view line) {
+  std::size_t from = 0;
+  while (from < line.size()) {
+    std::size_t markup = NextMarkup(line, from);
+    at = PutBytes(at, line.substr(from, markup - from));
+    from = markup + kMarkupLength;
+  }
+  return at;
+}
+
+bool AppendConvertedMarkup(Text& out, std::string_view line, std::int16_t mainTextColor) {
+  Text mainSequence = AnsiColorSequence(mainTextColor);
+  std::size_t old = out.size();
+  out.resize(old + MaxConvertedBytes(line.size(), mainSequence.size()));
+  bool allNamed = true;
+  char* end = PutConvertedMarkup(out.data() + old, line, mainSequence, allNamed);
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return allNamed;
+}
+
+void AppendWithoutMarkup(Text& out, std::string_view line) {
+  std::size_t old = out.size();
+  out.resize(old + line.size());
+  char* end = PutWithoutMarkup(out.data() + old, line);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string_view FirstMarkupNamingNoColour(std::string_view line) {
@@ -69,15 +125,6 @@ std::string_view FirstMarkupNamingNoColour(std::string_view line) {
     at = markup + kMarkupLength;
   }
   return {};
-}
-
-void AppendWithoutMarkup(Text& out, std::string_view line) {
-  std::size_t at = 0;
-  while (at < line.size()) {
-    std::size_t markup = NextMarkup(line, at);
-    out.append(line.substr(at, markup - at));
-    at = markup + kMarkupLength;
-  }
 }
 
 Text ConvertColourMarkup(std::string_view line, std::int16_t mainTextColor) {

@@ -22,6 +22,17 @@ Text RemoveColourMarkup(std::string_view line);
 bool AppendConvertedMarkup(Text& out, std::string_view line, std::int16_t mainTextColor);
 void AppendWithoutMarkup(Text& out, std::string_view line);
 
+// The most bytes a line of lineBytes converts to when the main text colour's
+// sequence takes mainBytes: each markup, four bytes of the line, gives one sequence.
+std::size_t MaxConvertedBytes(std::size_t lineBytes, std::size_t mainBytes);
+// The two scans putting their result from at on, a buffer of at least
+// MaxConvertedBytes (the line's length for the plain one), and giving the position
+// after it. The converting one takes the main text colour's sequence and sets
+// allNamed to false when a markup names no colour.
+char* PutConvertedMarkup(char* at, std::string_view line, std::string_view mainSequence,
+                         bool& allNamed);
+char* PutWithoutMarkup(char* at, std::string_view line);
+
 // The first markup of the line that names no colour, "{" and "}" included; empty
 // when every markup names one. Only "{**}" and "{10}" to "{15}" do.
 std::string_view FirstMarkupNamingNoColour(std::string_view line);

@@ -2,6 +2,7 @@
 // ordinary character and only byte 32 counts as a blank. Positions count from 1.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,12 @@ using Text = std::string;
 
 inline constexpr int kMaxTextLength = 32767;
 inline constexpr char kBlank = ' ';
+
+// Copies bytes to at and gives the position after them: for writers that fill a
+// buffer made large enough beforehand.
+inline char* PutBytes(char* at, std::string_view bytes) {
+  return std::copy(bytes.begin(), bytes.end(), at);
+}
 
 // Error 5 when a text of that length could not exist.
 void CheckTextLength(std::size_t length);
