@@ -369,14 +369,15 @@ void ReadNewsSource(const Text& separator) {
 
 ItemRecordReader::ItemRecordReader() : records_(kRecordsPerBlock) {
   number_ = AvailableFileNumber();
-  OpenRecordFile(kItemFile, number_, kRecordsPerBlock * kNewsItemRecordLength);
+  OpenRecordFile(kItemFile, number_, kNewsItemRecordLength);
 }
 
 const NewsItemRecord* ItemRecordReader::Next() {
   if (ended_) return nullptr;
   if (next_ == kRecordsPerBlock) {
     // Bytes past the end of news.dat read as zeros: an itemNumber of 0.
-    ReadRecord(number_, ++block_, records_.data());
+    ReadRecords(number_, block_ * kRecordsPerBlock + 1, kRecordsPerBlock, records_.data());
+    ++block_;
     next_ = 0;
   }
   const NewsItemRecord* record = &records_[static_cast<std::size_t>(next_++)];

@@ -95,7 +95,8 @@ int ItemFirstLine(int itemNumber);
 
 // Reads news.dat from record 1 on and stops at the first record whose itemNumber is
 // 0; a record past the end reads as zeros and so ends the list, and a missing
-// news.dat is created empty. One open for the whole list, ten records a read.
+// news.dat is created empty. One open for the whole list, forty records (about
+// 128 KiB) a read.
 class ItemRecordReader {
  public:
   ItemRecordReader();
@@ -104,9 +105,7 @@ class ItemRecordReader {
   void Close();
 
  private:
-  // Ten records are the most that one read of the file layer takes (32767 bytes).
-  static constexpr int kRecordsPerBlock = 10;
-  static_assert(kRecordsPerBlock * kNewsItemRecordLength <= kMaxTextLength);
+  static constexpr int kRecordsPerBlock = 40;
 
   int number_ = 0;
   std::int32_t block_ = 0;

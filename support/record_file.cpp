@@ -30,11 +30,17 @@ void OpenRecordFile(const ResolvedName& name, int number, int recordLength, Sour
 }
 
 void ReadRecord(int number, std::int32_t recordNumber, void* destination, SourcePlace where) {
+  ReadRecords(number, recordNumber, 1, destination, where);
+}
+
+void ReadRecords(int number, std::int32_t recordNumber, int count, void* destination,
+                 SourcePlace where) {
   OpenFile& entry = FileEntry(number, FileKind::kRecord, where);
   if (recordNumber < 1) ErrorStop(kBadRecordNumber, where);
+  if (count < 1) ErrorStop(kIllegalFunctionCall, where);
   WritePending(entry, where);
   auto* bytes = static_cast<char*>(destination);
-  std::size_t size = static_cast<std::size_t>(entry.recordLength);
+  std::size_t size = static_cast<std::size_t>(entry.recordLength) * static_cast<std::size_t>(count);
   ssize_t got = entry.fd.ReadAt(RecordPosition(recordNumber, entry.recordLength) - 1, bytes, size);
   if (got < 0) FileErrorStop(static_cast<int>(-got), FileAction::kRead, entry.name, where);
   std::memset(bytes + got, 0, size - static_cast<std::size_t>(got));

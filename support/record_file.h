@@ -25,6 +25,10 @@ void OpenRecordFile(const ResolvedName& name, int number, int recordLength,
 // A record number below 1: error 63.
 void ReadRecord(int number, std::int32_t recordNumber, void* destination,
                 SourcePlace where = SourcePlace::Here());
+// count records one after another from recordNumber on, in one read: the same bytes
+// as count ReadRecord calls, records past the end of the file reading as zeros.
+void ReadRecords(int number, std::int32_t recordNumber, int count, void* destination,
+                 SourcePlace where = SourcePlace::Here());
 void WriteRecord(int number, std::int32_t recordNumber, const void* source,
                  SourcePlace where = SourcePlace::Here());
 
