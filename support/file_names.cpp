@@ -89,6 +89,9 @@ bool NamesReachSameFile(const ResolvedName& first, const ResolvedName& second) {
   if (firstDirectory == secondDirectory) {
     // One directory, one device: the listing's inodes tell it for plain entries.
     ListedEntry a = ListedIdentity(firstDirectory, firstLast);
+    // A name that is not there reaches another only when they are one name but for
+    // case, whatever the other's state.
+    if (a.known && !a.exists && !SameNameIgnoringCase(firstLast, secondLast)) return false;
     ListedEntry b = a.known ? ListedIdentity(secondDirectory, secondLast) : ListedEntry();
     if (a.known && b.known) {
       if (a.exists && b.exists) return a.inode == b.inode;
