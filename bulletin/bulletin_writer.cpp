@@ -279,8 +279,12 @@ void WriteBulletin(const SettingsRecord& settings, const char* extensionKey, con
     ItemRecordReader items;
     NewsNameCache newsName;
     const ItemLayout layout(settings, ansi);
-    // Whole items gathered into large writes, each put where it goes.
-    Text buffer(kGatheredItemBytes + layout.MaxItemBytes(), '\0');
+    // Whole items gathered into large writes, each put where it goes; the storage is
+    // kept from one bulletin to the next.
+    static Text buffer;
+    if (buffer.size() < kGatheredItemBytes + layout.MaxItemBytes()) {
+      buffer.resize(kGatheredItemBytes + layout.MaxItemBytes());
+    }
     char* const start = buffer.data();
     char* at = start;
     while (const NewsItemRecord* item = items.Next()) {
