@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "support/directory_listing.h"
 #include "support/fd.h"
 #include "support/file_table.h"
 #include "support/open_policy.h"
@@ -97,11 +96,7 @@ void HandleOwnFile(const ResolvedName& name, bool remove, SourcePlace where) {
   const ResolvedName directory = DirectoryOf(name);
   const std::string_view component = LastComponent(name);
   std::vector<ResolvedName> found;
-  // Within a run the directory's listing names the variants; else the disk does.
-  std::vector<std::string> variants;
-  if (ListedVariants(directory.path, component, variants)) {
-    for (const std::string& variant : variants) found.push_back(ResolveBeside(name, variant));
-  } else if (DIR* dir = opendir(directory.path.c_str())) {
+  if (DIR* dir = opendir(directory.path.c_str())) {
     while (dirent* entry = readdir(dir)) {
       if (SameNameIgnoringCase(entry->d_name, component)) {
         found.push_back(ResolveBeside(name, entry->d_name));
