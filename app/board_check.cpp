@@ -19,8 +19,6 @@ namespace heraldn {
 
 namespace {
 
-constexpr int kLockTimedOut = 75;
-
 std::string Plural(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -157,11 +155,7 @@ int CheckBoard(int waitSeconds, bool quiet, const std::function<void(std::string
     out(FindingText(ErrorFinding(error), true) + "\n");
     return 1;
   }
-  if (!lock.Acquire(waitSeconds)) {
-    WriteErrorLine(RunError(kPermissionDenied, {"", 0, 0, LockTimeoutMessage(waitSeconds)},
-                            SourcePlace::Here()));
-    return kLockTimedOut;
-  }
+  if (!AcquireBoard(lock, waitSeconds)) return kLockTimedOut;
   BoardJudgement judgement = JudgeBoard(nullptr);
   lock.Release();
   const ErrorCollector& errors = judgement.errors;

@@ -23,7 +23,6 @@ namespace heraldn {
 namespace {
 
 constexpr int kStopped = 1;
-constexpr int kLockTimedOut = 75;
 constexpr std::string_view kClearScreen = "\x1b[2J";
 
 void WriteAll(int fd, std::string_view bytes) {
@@ -76,11 +75,7 @@ int PreviewBulletin(int waitSeconds) {
   Text bulletin;
   try {
     PrepareBoardAccess();
-    if (!lock.Acquire(waitSeconds)) {
-      WriteErrorLine(RunError(kPermissionDenied, {"", 0, 0, LockTimeoutMessage(waitSeconds)},
-                              SourcePlace::Here()));
-      return kLockTimedOut;
-    }
+    if (!AcquireBoard(lock, waitSeconds)) return kLockTimedOut;
     // The check's reading of the board, so that whatever would stop the run stops the
     // preview; the bulletin is the items' bytes as the writer makes them.
     BoardJudgement judgement =

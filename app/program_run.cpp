@@ -26,8 +26,6 @@ namespace heraldn {
 
 namespace {
 
-constexpr int kLockTimedOut = 75;  // EX_TEMPFAIL: try again later
-
 void RunStages() {
   RecoverInterruptedExpiry();
   LoadConfiguration();
@@ -76,6 +74,13 @@ void PrepareBoardAccess() {
   ActAsBoardOwner();
 }
 
+bool AcquireBoard(RunLock& lock, int waitSeconds) {
+  if (lock.Acquire(waitSeconds)) return true;
+  WriteErrorLine(RunError(kPermissionDenied, {"", 0, 0, LockTimeoutMessage(waitSeconds)},
+                          SourcePlace::Here()));
+  return false;
+}
+
 std::string LockTimeoutMessage(int waitSeconds) {
   return "another run in " + BoardDirectoryText() + " still holds the board after " +
          std::to_string(waitSeconds) + " seconds; nothing was changed (-w waits longer)";
@@ -103,11 +108,7 @@ int RunProgram(int waitSeconds) {
   try {
     try {
       PrepareBoardAccess();
-      if (!lock.Acquire(waitSeconds)) {
-        WriteErrorLine(RunError(kPermissionDenied, {"", 0, 0, LockTimeoutMessage(waitSeconds)},
-                                SourcePlace::Here()));
-        return kLockTimedOut;
-      }
+      if (!AcquireBoard(lock, waitSeconds)) return kLockTimedOut;
       WarnAboutTwoSpellings();
       RunStages();
     } catch (const std::bad_alloc&) {

@@ -21,6 +21,12 @@ void PrepareBoardAccess();
 // Warns of board files that stand in the directory in two spellings.
 void WarnAboutTwoSpellings();
 
+// The exit status when the wait for another run timed out: EX_TEMPFAIL, try again.
+inline constexpr int kLockTimedOut = 75;
+// Takes the board's lock as a run does; when the wait runs out, writes the error
+// line and gives false, having changed nothing.
+bool AcquireBoard(RunLock& lock, int waitSeconds);
+
 // The error line's message when the wait for another run timed out.
 std::string LockTimeoutMessage(int waitSeconds);
 
