@@ -15,6 +15,7 @@
 #include "bulletin/bulletin_writer.h"
 #include "support/console.h"
 #include "support/diagnostics.h"
+#include "support/fd.h"
 #include "support/file_table.h"
 #include "support/run_lock.h"
 
@@ -24,15 +25,6 @@ namespace {
 
 constexpr int kStopped = 1;
 constexpr std::string_view kClearScreen = "\x1b[2J";
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 // The bulletin as a caller's screen shows it: no clearing between the items, so
 // that the pager keeps them all, and code page 437 as its own characters.
@@ -61,7 +53,7 @@ void ShowThroughPager(const std::string& text) {
   std::signal(SIGPIPE, SIG_IGN);
   FILE* pipe = popen(command.c_str(), "w");
   if (pipe == nullptr) {
-    WriteAll(STDOUT_FILENO, text);
+    WriteAllTo(STDOUT_FILENO, text);
     return;
   }
   fwrite(text.data(), 1, text.size(), pipe);
@@ -93,7 +85,7 @@ int PreviewBulletin(int waitSeconds) {
   if (isatty(STDOUT_FILENO) == 1) {
     ShowThroughPager(ForThisTerminal(bulletin, ConsoleUsesUtf8()));
   } else {
-    WriteAll(STDOUT_FILENO, bulletin);
+    WriteAllTo(STDOUT_FILENO, bulletin);
   }
   WriteWarnings();
   return 0;

@@ -74,16 +74,20 @@ void PrepareBoardAccess() {
   ActAsBoardOwner();
 }
 
+namespace {
+
+std::string LockTimeoutMessage(int waitSeconds) {
+  return "another run in " + BoardDirectoryText() + " still holds the board after " +
+         std::to_string(waitSeconds) + " seconds; nothing was changed (-w waits longer)";
+}
+
+}  // namespace
+
 bool AcquireBoard(RunLock& lock, int waitSeconds) {
   if (lock.Acquire(waitSeconds)) return true;
   WriteErrorLine(RunError(kPermissionDenied, {"", 0, 0, LockTimeoutMessage(waitSeconds)},
                           SourcePlace::Here()));
   return false;
-}
-
-std::string LockTimeoutMessage(int waitSeconds) {
-  return "another run in " + BoardDirectoryText() + " still holds the board after " +
-         std::to_string(waitSeconds) + " seconds; nothing was changed (-w waits longer)";
 }
 
 // Two spellings of one board file in the directory: only one of them is ever read.

@@ -27,9 +27,6 @@ inline constexpr int kLockTimedOut = 75;
 // line and gives false, having changed nothing.
 bool AcquireBoard(RunLock& lock, int waitSeconds);
 
-// The error line's message when the wait for another run timed out.
-std::string LockTimeoutMessage(int waitSeconds);
-
 // The status screen, the maintenance when it is on, then the news import.
 void ImportNewsSource();
 // "(.ANS)(.ASC)(.TXT)": each extension set, shown as stored, blanks included.

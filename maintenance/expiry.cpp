@@ -27,16 +27,6 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kIntentHeading = "heraldn expiry intent";
 
-// The bytes of news.txt from its first Ctrl-Z to its end when anything but Ctrl-Z
-// bytes stands there; nothing otherwise.
-Text BytesBehindCtrlZ(int source) {
-  std::int64_t offset = TextCtrlZOffset(source);
-  if (offset < 0) return {};
-  Text tail = ReadFileBytes(kNewsSource, offset + 1);
-  if (tail.find_first_not_of(kCtrlZ) == Text::npos) return {};
-  return tail;
-}
-
 // Items from this number on have no record number in news.dat.
 constexpr std::size_t kFirstItemWithoutRecord = 32768;
 
@@ -69,7 +59,7 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
     expired.push_back(isExpired);
     if (isExpired) survey.moved.push_back({header.item, header.firstLine, header.headline});
   }
-  survey.keepsBytesBehindCtrlZ = !BytesBehindCtrlZ(source).empty();
+  survey.keepsBytesBehindCtrlZ = !BytesBehindStrayCtrlZ(source).empty();
   CloseFile(source);
   return survey;
 }
@@ -173,7 +163,7 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
   }
   // Bytes behind a stray Ctrl-Z were never read as items, so they stay as they
   // are; a file that merely ends in Ctrl-Z bytes loses them.
-  Text tail = BytesBehindCtrlZ(source);
+  Text tail = BytesBehindStrayCtrlZ(source);
   if (!tail.empty()) {
     if (!kept) kept.emplace(ResolveName(kNewsSource), kRewrittenNewsFile);
     kept->Write(tail);

@@ -189,11 +189,8 @@ void WarnAboutHeaderLine(const std::string& file, int line, int item, const char
 }
 
 void WarnAboutBytesAfterCtrlZ(int source, const std::string& file) {
-  std::int64_t offset = TextCtrlZOffset(source);
-  if (offset < 0) return;
-  Text rest = ReadFileBytes(kNewsSource, offset + 1);
-  std::size_t behind = rest.find_first_not_of(kCtrlZ);
-  if (behind == Text::npos) return;  // an end mark or padding, nothing lost
+  Text rest = BytesBehindStrayCtrlZ(source);
+  if (rest.empty()) return;
   Warn("ctrl-z", file, TextCtrlZLine(source),
        "a Ctrl-Z (\\x1a) here ends the news: the " + std::to_string(rest.size() - 1) +
            " bytes behind it are never read, so no item there is shown",
@@ -323,6 +320,14 @@ void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
          "UTF-8 warnings");
   }
   WarnAboutBytesAfterCtrlZ(source, file);
+}
+
+Text BytesBehindStrayCtrlZ(int source) {
+  std::int64_t offset = TextCtrlZOffset(source);
+  if (offset < 0) return {};
+  Text tail = ReadFileBytes(kNewsSource, offset + 1);
+  if (tail.find_first_not_of(kCtrlZ) == Text::npos) return {};  // an end mark or padding
+  return tail;
 }
 
 bool NewsSourceExists(const ResolvedName& newsName) {

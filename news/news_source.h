@@ -80,6 +80,10 @@ class NewsItemSink {
 // having no record number. Remembers each item's first line (ItemFirstLine).
 void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink);
 
+// The bytes of the open news file from its first Ctrl-Z to its end, when anything but
+// Ctrl-Z bytes stands there (items that are never read); nothing otherwise.
+Text BytesBehindStrayCtrlZ(int source);
+
 // Whether news.txt is there as a file; a link to nothing or a FIFO, device or socket
 // in its place counts as no news, with a warning.
 bool NewsSourceExists(const ResolvedName& newsName);

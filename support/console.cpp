@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "support/fd.h"
 #include "support/run_error.h"
 
 namespace heraldn {
@@ -29,14 +30,8 @@ struct ConsoleState {
 
 ConsoleState console;
 
-void WriteToStandardOutput(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // nowhere to show the status: the run goes on regardless
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
+// Nowhere to show the status is no reason to stop: the run goes on regardless.
+void WriteToStandardOutput(std::string_view bytes) { WriteAllTo(STDOUT_FILENO, bytes); }
 
 void Emit(std::string_view bytes) {
   console.pending.append(bytes);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "support/fd.h"
 #include "support/run_error.h"
 
 namespace heraldn {
@@ -36,12 +37,7 @@ void WriteToStandardError(std::string_view bytes) {
     state.sink(bytes);
     return;
   }
-  while (!bytes.empty()) {
-    ssize_t written = write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // nowhere to say it: the run goes on regardless
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
+  WriteAllTo(STDERR_FILENO, bytes);  // nowhere to say it: the run goes on regardless
 }
 
 void WriteLineOf(const Finding& finding) {

@@ -6,6 +6,15 @@
 
 namespace heraldn {
 
+void WriteAllTo(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
 Fd& Fd::operator=(Fd&& other) noexcept {
   if (this != &other) {
     Close();

@@ -6,8 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace heraldn {
+
+// Writes every byte to fd, over short writes and EINTR; a descriptor that takes no
+// more is left at that (the console and diagnostics go on without it).
+void WriteAllTo(int fd, std::string_view bytes);
 
 class Fd {
  public:

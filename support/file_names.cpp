@@ -53,9 +53,9 @@ bool FindComponent(const std::string& directory, const std::string& component, s
 
 // The directory of a resolved path made absolute, and its last component.
 void SplitCanonical(const std::string& path, std::string& directory, std::string& last) {
-  std::size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  last = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string dir;
+  SplitPath(path, dir, last);
+  if (dir.empty()) dir.assign(1, '.');
   char canonical[PATH_MAX];
   directory = realpath(dir.c_str(), canonical) != nullptr ? std::string(canonical) : dir;
 }
@@ -123,9 +123,8 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 ResolvedName ResolveBeside(const ResolvedName& neighbour, std::string_view component) {
-  const std::string& path = neighbour.path;
-  std::size_t slash = path.rfind('/');
-  std::string directory = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
+  std::string directory, last;
+  SplitPath(neighbour.path, directory, last);
   const std::string wanted(component);
   std::string spelling = wanted;
   ResolvedName resolved;

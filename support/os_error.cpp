@@ -59,6 +59,8 @@ int ErrorFromErrno(int error, FileAction action, bool directoryFound) {
   }
 }
 
+bool RefusesWriting(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
 void FileErrorStop(int error, FileAction action, const ResolvedName& name, SourcePlace where) {
   std::string message = ActionText(action);
   message += ": ";

@@ -14,6 +14,9 @@ enum class FileAction { kOpen, kCreate, kRead, kWrite, kDelete, kReplace };
 // missing or is a file (ENOTDIR), or when creating.
 int ErrorFromErrno(int error, FileAction action, bool directoryFound = true);
 
+// Whether errno after an open or access test says the file refuses writing.
+bool RefusesWriting(int error);
+
 // Stops the run with that error, naming the file, the action and the OS's reason.
 [[noreturn]] void FileErrorStop(int error, FileAction action, const ResolvedName& name,
                                 SourcePlace where = SourcePlace::Here());

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "support/directory_listing.h"
 #include "support/fd.h"
 #include "support/file_table.h"
 #include "support/open_policy.h"
@@ -17,8 +18,6 @@
 namespace heraldn {
 
 namespace {
-
-bool RefusesWriting(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 // A file this user may not write is read-only, and a read-only file is not
 // deleted, even where the directory would let it go.
@@ -30,9 +29,9 @@ void RefuseReadOnlyDelete(const ResolvedName& name, SourcePlace where) {
 
 ResolvedName DirectoryOf(const ResolvedName& name) {
   ResolvedName directory = name;
-  std::size_t slash = name.path.rfind('/');
-  directory.path =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : name.path.substr(0, slash));
+  std::string last;
+  SplitPath(name.path, directory.path, last);
+  if (directory.path.empty()) directory.path.assign(1, '.');
   return directory;
 }
 

@@ -11,11 +11,7 @@
 
 namespace heraldn {
 
-namespace {
-
-bool RefusesWriting(int error) { return error == EACCES || error == EPERM || error == EROFS; }
-
-}  // namespace
+namespace {}  // namespace
 
 Fd OpenWritable(const ResolvedName& name, int flags, int& refused, SourcePlace where) {
   refused = 0;

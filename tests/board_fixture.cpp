@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include <sstream>
 
 #include "support/console.h"
+#include "support/file_names.h"
 #include "support/file_table.h"
 
 namespace heraldn::testing {
@@ -136,11 +136,7 @@ std::string BoardFixture::ReadFileIgnoringCase(const std::string& name) const {
   std::error_code ignored;
   for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
     std::string found = entry.path().filename().string();
-    if (found.size() == last.size() &&
-        std::equal(found.begin(), found.end(), last.begin(), [](char a, char b) {
-          return std::toupper(static_cast<unsigned char>(a)) ==
-                 std::toupper(static_cast<unsigned char>(b));
-        })) {
+    if (SameNameIgnoringCase(found, last)) {
       std::ifstream in(entry.path(), std::ios::binary);
       std::ostringstream content;
       content << in.rdbuf();
