@@ -4,8 +4,12 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bulletin/ansi_colour.h"
 #include "bulletin/header_box.h"
@@ -17,6 +21,7 @@
 #include "support/diagnostics.h"
 #include "support/file_names.h"
 #include "support/file_table.h"
+#include "support/ordered_work.h"
 #include "support/replacement_file.h"
 #include "support/run_error.h"
 #include "support/whole_file.h"
@@ -64,15 +69,22 @@ constexpr std::size_t kHeaderTextCapacity =
 using HeaderTextBuffer = std::array<char, kHeaderTextCapacity>;
 
 // The headline and the date line, trimmed, four blanks between them, put together
-// in buffer; a text too wide for the box stops the run, naming the item.
-std::string_view HeaderText(const NewsItemRecord& item, HeaderTextBuffer& buffer) {
+// in buffer.
+std::string_view ComposeHeaderText(const NewsItemRecord& item, HeaderTextBuffer& buffer) {
   std::string_view headline = TrimView(item.headline.View());
   std::string_view dateLine = TrimView(item.dateLine.View());
   char* at = std::copy(headline.begin(), headline.end(), buffer.data());
   at = std::fill_n(at, 4, kBlank);
   at = std::copy(dateLine.begin(), dateLine.end(), at);
-  std::string_view text(buffer.data(), static_cast<std::size_t>(at - buffer.data()));
+  return {buffer.data(), static_cast<std::size_t>(at - buffer.data())};
+}
+
+// The same text; one too wide for the box stops the run, naming the item.
+std::string_view HeaderText(const NewsItemRecord& item, HeaderTextBuffer& buffer) {
+  std::string_view text = ComposeHeaderText(item, buffer);
   if (!HeaderTextFits(text)) {
+    std::string_view headline = TrimView(item.headline.View());
+    std::string_view dateLine = TrimView(item.dateLine.View());
     int number = item.itemNumber.Get();
     ErrorStop(kIllegalFunctionCall,
               {NewsSourceDisplayName(), ItemFirstLine(number), 0,
@@ -151,7 +163,15 @@ class ItemLayout {
   // gives the position after them. A header too wide for its box stops the run.
   char* Put(char* at, const NewsItemRecord& item) const {
     HeaderTextBuffer header;
-    std::string_view headerText = HeaderText(item, header);
+    return PutItem(at, item, HeaderText(item, header),
+                   [&item](int slot) { WarnAboutMarkup(item, slot); });
+  }
+
+  // The same bytes with the header text given, telling noteUnnamed(slot) of each
+  // body slot whose markup names no colour; touches nothing but memory.
+  template <typename NoteUnnamed>
+  char* PutItem(char* at, const NewsItemRecord& item, std::string_view headerText,
+                NoteUnnamed noteUnnamed) const {
     at = PutBytes(at, opening_);
     at = PutHeaderBox(at, box_, boxColour_, headerColour_, headerText);
     at = PutBytes(at, kLineEnd);
@@ -161,7 +181,7 @@ class ItemLayout {
         at = PutBytes(at, lineStart_);
         bool allNamed = true;
         at = PutConvertedMarkup(at, line, lineStart_, allNamed);
-        if (!allNamed) WarnAboutMarkup(item, slot);
+        if (!allNamed) noteUnnamed(slot);
       } else {
         at = PutWithoutMarkup(at, line);
       }
@@ -193,6 +213,146 @@ class ItemLayout {
   std::size_t fixedBytes_ = 0;
   std::size_t lineBytes_ = 0;
 };
+
+// Whole items gathered into large writes; the storage is kept from one bulletin to
+// the next.
+class GatheredBulletin {
+ public:
+  GatheredBulletin(ReplacementFile& bulletin, std::size_t largestItem) : bulletin_(bulletin) {
+    if (buffer_.size() < kGatheredItemBytes + largestItem) {
+      buffer_.resize(kGatheredItemBytes + largestItem);
+    }
+  }
+  // One item's bytes; the gathered ones go to the file once they are enough.
+  void Add(std::string_view item) {
+    std::memcpy(buffer_.data() + used_, item.data(), item.size());
+    used_ += item.size();
+    if (used_ >= kGatheredItemBytes) WriteOut();
+  }
+  void WriteOut() {
+    bulletin_.Write(std::string_view(buffer_.data(), used_));
+    used_ = 0;
+  }
+
+ private:
+  static inline Text buffer_;
+  ReplacementFile& bulletin_;
+  std::size_t used_ = 0;
+};
+
+// A block of news.dat's items and the bytes a bulletin makes of them. A helper
+// thread reads the block and makes the bytes, and only notes what the run must
+// report (a failed read, markup that names no colour, a header too wide for its
+// box); the writing thread then reports it in the items' order, as if each item had
+// been made just before its bytes went out.
+struct FormattedBlock {
+  std::vector<NewsItemRecord> records =
+      std::vector<NewsItemRecord>(ItemRecordReader::kRecordsPerBlock);
+  std::int32_t number = 0;  // from 0; -1: already read
+  int readError = 0;
+  int items = 0;
+  Text bytes;
+  std::vector<std::size_t> itemEnds;
+  std::vector<std::pair<int, int>> unnamed;  // item, body slot
+  int stoppedAt = -1;                        // the item whose header does not fit
+};
+
+void FormatBlock(const ItemLayout& layout, FormattedBlock& block) {
+  block.itemEnds.clear();
+  block.unnamed.clear();
+  block.stoppedAt = -1;
+  std::size_t most = 0;
+  for (int i = 0; i < block.items; ++i) {
+    most += layout.MaxItemBytes(block.records[static_cast<std::size_t>(i)].StoredLineCount());
+  }
+  if (block.bytes.size() < most) block.bytes.resize(most);
+  char* const start = block.bytes.data();
+  char* at = start;
+  for (int i = 0; i < block.items; ++i) {
+    const NewsItemRecord& item = block.records[static_cast<std::size_t>(i)];
+    HeaderTextBuffer header;
+    std::string_view headerText = ComposeHeaderText(item, header);
+    if (!HeaderTextFits(headerText)) {
+      block.stoppedAt = i;
+      return;
+    }
+    at = layout.PutItem(at, item, headerText,
+                        [&block, i](int slot) { block.unnamed.emplace_back(i, slot); });
+    block.itemEnds.push_back(static_cast<std::size_t>(at - start));
+  }
+}
+
+// The block's reports and bytes, item by item; a header too wide stops the run there.
+void DeliverBlock(const FormattedBlock& block, GatheredBulletin& gathered) {
+  int items = block.stoppedAt >= 0 ? block.stoppedAt : block.items;
+  std::size_t from = 0;
+  std::size_t note = 0;
+  for (int i = 0; i < items; ++i) {
+    const NewsItemRecord& item = block.records[static_cast<std::size_t>(i)];
+    for (; note < block.unnamed.size() && block.unnamed[note].first == i; ++note) {
+      WarnAboutMarkup(item, block.unnamed[note].second);
+    }
+    std::size_t end = block.itemEnds[static_cast<std::size_t>(i)];
+    gathered.Add(std::string_view(block.bytes.data() + from, end - from));
+    from = end;
+  }
+  if (block.stoppedAt >= 0) {
+    HeaderTextBuffer header;
+    HeaderText(block.records[static_cast<std::size_t>(block.stoppedAt)], header);
+  }
+}
+
+bool IsLastBlock(const FormattedBlock& block) {
+  return block.items < ItemRecordReader::kRecordsPerBlock;
+}
+
+// Every item of news.dat up to the first itemNumber 0, block by block. With more
+// than one block and more than one processor, helper threads read and make the
+// blocks ahead while this thread reports and writes them in order; blocks read past
+// the end of the list are dropped unseen.
+void WriteItems(ItemRecordReader& reader, const ItemLayout& layout, GatheredBulletin& gathered) {
+  constexpr std::size_t kSlots = 6;
+  std::vector<FormattedBlock> blocks(1);
+  blocks[0].items = reader.NextBlock(blocks[0].records.data());
+  int helpers = OrderedWork::HelpersForThisMachine();
+  if (IsLastBlock(blocks[0]) || helpers == 0) {
+    for (;;) {
+      FormatBlock(layout, blocks[0]);
+      DeliverBlock(blocks[0], gathered);
+      if (IsLastBlock(blocks[0])) return;
+      blocks[0].items = reader.NextBlock(blocks[0].records.data());
+    }
+  }
+  const RecordReadHandle items = reader.Handle();
+  std::int32_t nextBlock = reader.NextBlockNumber();
+  blocks[0].number = -1;
+  blocks.resize(kSlots);
+  OrderedWork work(helpers, kSlots, [&](std::size_t slot) {
+    FormattedBlock& block = blocks[slot];
+    if (block.number >= 0) {
+      block.readError = items.Read(block.number * ItemRecordReader::kRecordsPerBlock + 1,
+                                   ItemRecordReader::kRecordsPerBlock, block.records.data());
+      if (block.readError != 0) return;
+      block.items = ItemRecordReader::ItemsInBlock(block.records.data());
+    }
+    FormatBlock(layout, block);
+  });
+  work.Start(0);
+  std::size_t started = 1;
+  for (std::size_t taken = 0;; ++taken) {
+    for (; started - taken < kSlots; ++started) {
+      FormattedBlock& block = blocks[started % kSlots];
+      block.number = nextBlock++;
+      block.readError = 0;
+      work.Start(started % kSlots);
+    }
+    FormattedBlock& block = blocks[taken % kSlots];
+    work.Wait(taken % kSlots);
+    if (block.readError != 0) items.Fail(block.readError);
+    DeliverBlock(block, gathered);
+    if (IsLastBlock(block)) return;
+  }
+}
 
 // How a bulletin name that reaches one of the board's own files is refused.
 constexpr std::string_view kReplacesBoardFile = "would replace the board's own ";
@@ -279,22 +439,9 @@ void WriteBulletin(const SettingsRecord& settings, const char* extensionKey, con
     ItemRecordReader items;
     NewsNameCache newsName;
     const ItemLayout layout(settings, ansi);
-    // Whole items gathered into large writes, each put where it goes; the storage is
-    // kept from one bulletin to the next.
-    static Text buffer;
-    if (buffer.size() < kGatheredItemBytes + layout.MaxItemBytes()) {
-      buffer.resize(kGatheredItemBytes + layout.MaxItemBytes());
-    }
-    char* const start = buffer.data();
-    char* at = start;
-    while (const NewsItemRecord* item = items.Next()) {
-      at = layout.Put(at, *item);
-      if (static_cast<std::size_t>(at - start) >= kGatheredItemBytes) {
-        bulletin.Write(std::string_view(start, static_cast<std::size_t>(at - start)));
-        at = start;
-      }
-    }
-    bulletin.Write(std::string_view(start, static_cast<std::size_t>(at - start)));
+    GatheredBulletin gathered(bulletin, layout.MaxItemBytes());
+    WriteItems(items, layout, gathered);
+    gathered.WriteOut();
     items.Close();
     // Not forced to disk: the next run makes it again from the news.
     bulletin.Commit(ReplacementFile::Durability::kRenameOnly);

@@ -10,6 +10,7 @@
 
 #include "news/news_item_record.h"
 #include "support/file_names.h"
+#include "support/record_file.h"
 #include "support/run_error.h"
 #include "support/text.h"
 
@@ -103,17 +104,26 @@ int ItemFirstLine(int itemNumber);
 // 128 KiB) a read.
 class ItemRecordReader {
  public:
+  static constexpr int kRecordsPerBlock = 40;
+
   ItemRecordReader();
   // The next item, valid until the next call; nullptr once the list has ended.
   const NewsItemRecord* Next();
+  // The next block of records read into records (room for kRecordsPerBlock): the
+  // items it holds before the list ends, fewer than a block once it has ended.
+  int NextBlock(NewsItemRecord* records);
+  // For reading the blocks after those read so far on other threads: the file's
+  // handle, the number (from 0) of the next block, and how many items a block holds.
+  RecordReadHandle Handle() const { return RecordReadHandle(number_); }
+  std::int32_t NextBlockNumber() const { return block_; }
+  static int ItemsInBlock(const NewsItemRecord* records);
   void Close();
 
  private:
-  static constexpr int kRecordsPerBlock = 40;
-
   int number_ = 0;
   std::int32_t block_ = 0;
-  int next_ = kRecordsPerBlock;
+  int next_ = 0;
+  int count_ = 0;
   bool ended_ = false;
   std::vector<NewsItemRecord> records_;
 };

@@ -33,17 +33,43 @@ void ReadRecord(int number, std::int32_t recordNumber, void* destination, Source
   ReadRecords(number, recordNumber, 1, destination, where);
 }
 
+namespace {
+
+// count records from recordNumber on, zeros past the end: 0, or the read's errno.
+int ReadRecordBytes(const OpenFile& entry, std::int32_t recordNumber, int count,
+                    void* destination) {
+  auto* bytes = static_cast<char*>(destination);
+  std::size_t size = static_cast<std::size_t>(entry.recordLength) * static_cast<std::size_t>(count);
+  ssize_t got = entry.fd.ReadAt(RecordPosition(recordNumber, entry.recordLength) - 1, bytes, size);
+  if (got < 0) return static_cast<int>(-got);
+  std::memset(bytes + got, 0, size - static_cast<std::size_t>(got));
+  return 0;
+}
+
+}  // namespace
+
 void ReadRecords(int number, std::int32_t recordNumber, int count, void* destination,
                  SourcePlace where) {
   OpenFile& entry = FileEntry(number, FileKind::kRecord, where);
   if (recordNumber < 1) ErrorStop(kBadRecordNumber, where);
   if (count < 1) ErrorStop(kIllegalFunctionCall, where);
   WritePending(entry, where);
-  auto* bytes = static_cast<char*>(destination);
-  std::size_t size = static_cast<std::size_t>(entry.recordLength) * static_cast<std::size_t>(count);
-  ssize_t got = entry.fd.ReadAt(RecordPosition(recordNumber, entry.recordLength) - 1, bytes, size);
-  if (got < 0) FileErrorStop(static_cast<int>(-got), FileAction::kRead, entry.name, where);
-  std::memset(bytes + got, 0, size - static_cast<std::size_t>(got));
+  int error = ReadRecordBytes(entry, recordNumber, count, destination);
+  if (error != 0) FileErrorStop(error, FileAction::kRead, entry.name, where);
+}
+
+RecordReadHandle::RecordReadHandle(int number, SourcePlace where) {
+  OpenFile& entry = FileEntry(number, FileKind::kRecord, where);
+  WritePending(entry, where);
+  entry_ = &entry;
+}
+
+int RecordReadHandle::Read(std::int32_t recordNumber, int count, void* destination) const {
+  return ReadRecordBytes(*entry_, recordNumber, count, destination);
+}
+
+void RecordReadHandle::Fail(int error, SourcePlace where) const {
+  FileErrorStop(error, FileAction::kRead, entry_->name, where);
 }
 
 void WriteRecord(int number, std::int32_t recordNumber, const void* source, SourcePlace where) {

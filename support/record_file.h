@@ -10,6 +10,10 @@
 #include "support/source_place.h"
 
 namespace heraldn {
+struct OpenFile;
+}
+
+namespace heraldn {
 
 // The byte position (from 1) where record n of records of length bytes begins.
 constexpr std::int64_t RecordPosition(std::int64_t recordNumber, std::int64_t length) {
@@ -31,5 +35,20 @@ void ReadRecords(int number, std::int32_t recordNumber, int count, void* destina
                  SourcePlace where = SourcePlace::Here());
 void WriteRecord(int number, std::int32_t recordNumber, const void* source,
                  SourcePlace where = SourcePlace::Here());
+
+// An open record file's records read from any thread, for as long as the file stays
+// open: the descriptor and the record length are taken from the table once, on the
+// calling thread, and nothing of the table is touched after that.
+class RecordReadHandle {
+ public:
+  explicit RecordReadHandle(int number, SourcePlace where = SourcePlace::Here());
+  // ReadRecords' bytes (recordNumber from 1): 0, or the errno of the failed read.
+  int Read(std::int32_t recordNumber, int count, void* destination) const;
+  // The stop ReadRecords gives for a read that failed with error.
+  [[noreturn]] void Fail(int error, SourcePlace where = SourcePlace::Here()) const;
+
+ private:
+  const OpenFile* entry_;
+};
 
 }  // namespace heraldn

@@ -1,0 +1,93 @@
+#include "support/ordered_work.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace heraldn {
+
+namespace {
+
+// Beyond this many helpers the writes of the calling thread set the pace.
+constexpr unsigned kMostHelpers = 3;
+
+}  // namespace
+
+OrderedWork::OrderedWork(int helpers, std::size_t slots, std::function<void(std::size_t)> work)
+    : work_(std::move(work)), done_(slots, false), failures_(slots) {
+  // Signals stay with the calling thread, whose handlers restore the console.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  try {
+    for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { Serve(); });
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    queued_.notify_all();
+    for (std::thread& helper : helpers_) helper.join();
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+OrderedWork::~OrderedWork() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
+  }
+  queued_.notify_all();
+  for (std::thread& helper : helpers_) helper.join();
+}
+
+void OrderedWork::Start(std::size_t slot) {
+  {
+    std::lock_guard lock(mutex_);
+    done_[slot] = false;
+    failures_[slot] = nullptr;
+    queue_.push_back(slot);
+  }
+  queued_.notify_one();
+}
+
+void OrderedWork::Wait(std::size_t slot) {
+  std::unique_lock lock(mutex_);
+  finished_.wait(lock, [&] { return done_[slot]; });
+  if (failures_[slot]) std::rethrow_exception(std::exchange(failures_[slot], nullptr));
+}
+
+void OrderedWork::Serve() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    std::size_t slot = queue_.front();
+    queue_.pop_front();
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      work_(slot);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    failures_[slot] = failure;
+    done_[slot] = true;
+    finished_.notify_all();
+  }
+}
+
+int OrderedWork::HelpersForThisMachine() {
+  unsigned processors = std::thread::hardware_concurrency();
+  if (processors <= 1) return 0;
+  return static_cast<int>(std::min(processors - 1, kMostHelpers));
+}
+
+}  // namespace heraldn

@@ -1,0 +1,49 @@
+// Jobs spread over helper threads and taken back in the order they were handed out.
+// The calling thread keeps every read, write and report to itself; the helpers only
+// work on memory the caller set aside for each job (its slot), so a run's files and
+// messages come in the same order as without them.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace heraldn {
+
+class OrderedWork {
+ public:
+  // helpers threads run work(slot) for the slots (0 .. slots - 1) handed to Start.
+  OrderedWork(int helpers, std::size_t slots, std::function<void(std::size_t)> work);
+  // Lets the jobs under way end, drops those not begun and joins the helpers.
+  ~OrderedWork();
+  OrderedWork(const OrderedWork&) = delete;
+  OrderedWork& operator=(const OrderedWork&) = delete;
+
+  // Queues the job of slot, which must not be under way.
+  void Start(std::size_t slot);
+  // Waits until the job of slot has run; what the job threw is thrown here.
+  void Wait(std::size_t slot);
+
+  // How many helpers a job list of this machine is worth: 0 on a single processor.
+  static int HelpersForThisMachine();
+
+ private:
+  void Serve();
+
+  std::function<void(std::size_t)> work_;
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::condition_variable finished_;
+  std::deque<std::size_t> queue_;
+  std::vector<bool> done_;
+  std::vector<std::exception_ptr> failures_;
+  bool stopping_ = false;
+  std::vector<std::thread> helpers_;
+};
+
+}  // namespace heraldn

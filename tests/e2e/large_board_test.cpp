@@ -1,0 +1,142 @@
+// Boards of many items, which the run reads, writes and makes in blocks of 40 items
+// on several threads: the bulletins, the warnings and a stop must come out as they do
+// for the same items run a few at a time.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/expiry_board.h"
+
+namespace heraldn::testing {
+namespace {
+
+const std::vector<std::string> kBulletins = {"BULL.ANS", "BULL.ASC", "BULL.TXT"};
+
+std::string Configuration() {
+  return CrLfLines({"SYSOP=Sysop", "BBSNAME=Test Board", "PATHTOFILE=BULL", "ANSEXT=ANS",
+                    "ASCIIEXT=ASC", "TEXTEXT=TXT", "USECLEAR=YES", "PAUSECODE=|PA", "BGROUND=1",
+                    "BOXTYPE=2", "BOXCOLOR=9", "HEADERCOLOR=14", "MAINTEXTCOLOR=7",
+                    "RUNATMIDNIGHT=NO", "SEPARATOR=***"});
+}
+
+// Item n (from 1): a body of n % 7 lines, some with markup, every fifth naming no
+// colour; with a long date line, each gives a warning of its own.
+std::string Item(int n, bool longDateLine = false) {
+  std::vector<std::string> lines = {
+      longDateLine ? "Posted on the first day of the month" : "Posted " + std::to_string(n),
+      "31 Dec 2078", "Headline " + std::to_string(n)};
+  for (int line = 0; line < n % 7; ++line) {
+    std::string text = "line " + std::to_string(line) + " of item " + std::to_string(n);
+    if (line == 1) text += " {1" + std::to_string(n % 6) + "}coloured{**}";
+    if (line == 2 && n % 5 == 0) text += " {09}no colour";
+    lines.push_back(text);
+  }
+  lines.push_back("***");
+  return CrLfLines(lines);
+}
+
+std::string Items(int from, int to, bool longDateLines = false) {
+  std::string news;
+  for (int n = from; n <= to; ++n) news += Item(n, longDateLines);
+  return news;
+}
+
+class LargeBoardTest : public BoardFixture {
+ protected:
+  RunResult RunNews(const std::string& news, const std::vector<std::string>& shim = {}) {
+    for (const std::string& name : ListFiles()) unlink(PathOf(name).c_str());
+    WriteFile("heraldn.cfg", Configuration());
+    WriteFile("news.txt", news);
+    std::vector<std::string> environment = RunEnvironment(shim.empty() ? "" : FAULT_SHIM_PATH);
+    environment.insert(environment.end(), shim.begin(), shim.end());
+    return RunHeraldn(environment);
+  }
+};
+
+TEST_F(LargeBoardTest, BulletinsAreThoseOfTheItemsRunAFewAtATime) {
+  constexpr int kItems = 1000;  // 25 blocks, more than are ever made ahead
+  constexpr int kPiece = 25;
+  std::vector<std::string> pieced(kBulletins.size());
+  for (int from = 1; from <= kItems; from += kPiece) {
+    RunResult piece = RunNews(Items(from, from + kPiece - 1));
+    ASSERT_EQ(0, piece.exitStatus) << piece.errors;
+    for (std::size_t i = 0; i < kBulletins.size(); ++i) pieced[i] += ReadFile(kBulletins[i]);
+  }
+  RunResult run = RunNews(Items(1, kItems));
+  ASSERT_EQ(0, run.exitStatus) << run.errors;
+  for (std::size_t i = 0; i < kBulletins.size(); ++i) {
+    EXPECT_TRUE(pieced[i] == ReadFile(kBulletins[i])) << kBulletins[i] << " differs";
+  }
+  // Items 5, 10, ... with five body lines or more name no colour: 5 % 7 and 12 % 7.
+  int unnamed = 0;
+  for (int n = 5; n <= kItems; n += 5) unnamed += n % 7 >= 3 ? 1 : 0;
+  EXPECT_EQ(
+      "heraldn: news.txt:32: warning: item 5: the colour markup \"{09}\" names no colour "
+      "(only {10} to {15} and {**} do), so it resets the colour\n"
+      "heraldn: news.txt: warning: " +
+          std::to_string(unnamed - 1) + " more colour markups that name no colour\n",
+      run.errors);
+}
+
+// The first item whose header does not fit stops the run where it stands, after the
+// warnings of the items before it, however far ahead the blocks were made.
+TEST_F(LargeBoardTest, HeaderTooWideStopsAtItsItem) {
+  std::string news = Items(1, 249) +
+                     CrLfLines({"Posted today", "31 Dec 2078", std::string(70, 'h'), "***"}) +
+                     Items(251, 600);
+  RunResult run = RunNews(news);
+  EXPECT_EQ(255, run.exitStatus);
+  EXPECT_NE(std::string::npos, run.output.find("Now creating BULL.ANS\r\nIllegal function call"))
+      << run.output;
+  int unnamed = 0;
+  for (int n = 5; n < 250; n += 5) unnamed += n % 7 >= 3 ? 1 : 0;
+  std::istringstream lines(run.errors);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_EQ(3u, got.size()) << run.errors;
+  EXPECT_EQ(0u, got[0].find("heraldn: news.txt:32: warning: item 5: ")) << got[0];
+  EXPECT_EQ("heraldn: news.txt: warning: " + std::to_string(unnamed - 1) +
+                " more colour markups that name no colour",
+            got[1]);
+  EXPECT_EQ(0u, got[2].find("heraldn: news.txt:")) << got[2];
+  EXPECT_NE(std::string::npos, got[2].find(": item 250: the headline and date line")) << got[2];
+  for (const std::string& name : kBulletins) EXPECT_FALSE(Exists(name)) << name;
+}
+
+// A disk that fills while news.dat is written stops the run at that block, with the
+// warnings of the items up to it: none of those read while it was being written.
+TEST_F(LargeBoardTest, DiskFullInNewsDatStopsAtTheBlockThatFailed) {
+  predictRuns_ = false;  // the check cannot foresee a full disk
+  const std::string news = Items(1, 400, true);
+  const std::string log = PathOf("calls");
+  ASSERT_EQ(0, RunNews(news, {"FAULT_SHIM_LOG=" + log}).exitStatus);
+  std::ifstream in(log);
+  int point = 0;
+  int datWrites = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string number, call, file;
+    fields >> number >> call >> file;
+    if (call == "pwrite" && file == "news.dat" && ++datWrites == 3) point = std::stoi(number);
+  }
+  in.close();
+  unlink(log.c_str());
+  ASSERT_NE(0, point) << "news.dat is written in fewer than three pieces";
+
+  RunResult run = RunNews(news, {"FAULT_SHIM_FULL_AT=" + std::to_string(point)});
+  EXPECT_EQ(255, run.exitStatus);
+  EXPECT_NE(std::string::npos, run.output.find("\r\nDisk full in module HERALDN")) << run.output;
+  // The third block holds items 81 to 120.
+  EXPECT_NE(std::string::npos,
+            run.errors.find("heraldn: news.txt: warning: 119 more header lines cut at their "
+                            "field's width\n"))
+      << run.errors;
+  EXPECT_EQ(2 * 40 * 3274, static_cast<long>(ReadFile("news.dat").size()));
+}
+
+}  // namespace
+}  // namespace heraldn::testing
