@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -43,6 +44,8 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
   NewsItemReader reader(source, separator);
   Text spill;
   std::string_view line;
+  // Every item is judged against the same day, taken when the first date is read.
+  std::optional<std::int32_t> today;
   while (!reader.AtEnd()) {
     const NewsItemHeader& header = reader.ReadHeader();
     if (expired.size() + 1 == kFirstItemWithoutRecord) survey.unnumberedLine = header.firstLine;
@@ -55,7 +58,8 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
                                          0, ExpiryTextIsNoDate(header.item, header.expiryLine)},
                                         SourcePlace::Here()));
     }
-    bool isExpired = expiry && TodayDayNumber() > *expiry;
+    if (expiry && !today) today = TodayDayNumber();
+    bool isExpired = expiry && *today > *expiry;
     expired.push_back(isExpired);
     if (isExpired) survey.moved.push_back({header.item, header.firstLine, header.headline});
   }

@@ -17,8 +17,17 @@
 
 namespace heraldn {
 
+namespace {
+
+// The separator rule on a line already trimmed: the separator exactly.
+bool IsTrimmedSeparator(std::string_view trimmed, const Text& separator) {
+  return trimmed == separator;
+}
+
+}  // namespace
+
 bool IsSeparatorLine(std::string_view line, const Text& separator) {
-  return TrimView(line) == separator;
+  return IsTrimmedSeparator(TrimView(line), separator);
 }
 
 NewsItemReader::NewsItemReader(int fileNumber, Text separator)
@@ -116,13 +125,13 @@ bool StartsLikeSeparator(std::string_view trimmed, const Text& separator) {
 
 bool NewsItemReader::ReadBodyLine(std::string_view& line, Text& spill) {
   line = ReadLine(spill);
-  if (IsSeparatorLine(line, separator_)) return false;
+  std::string_view trimmed = TrimView(line);
+  if (IsTrimmedSeparator(trimmed, separator_)) return false;
   ++bodyLines_;
   // A line that a sysop may have meant as the separator: the same letters in
   // another case, or the separator with more after it.
   if (lookalikeLine_ == 0 && !separator_.empty()) {
-    std::string_view trimmed = TrimView(line);
-    if (trimmed != separator_ && StartsLikeSeparator(trimmed, separator_)) {
+    if (StartsLikeSeparator(trimmed, separator_)) {
       lookalikeLine_ = TextLinesRead(fileNumber_);
       lookalike_ = Text(trimmed);
     }
@@ -138,7 +147,9 @@ std::vector<int> itemFirstLines;
 // the board shows code page 437, so such a file shows each of those letters wrong.
 class Utf8Scan {
  public:
-  void Add(std::string_view bytes, int line) {
+  // The line's number is asked for only when the bytes hold a sequence.
+  template <typename LineNumber>
+  void Add(std::string_view bytes, LineNumber line) {
     if (!valid_) return;  // nothing makes the text UTF-8 again
     const char* at = bytes.data();
     const char* end = at + bytes.size();
@@ -168,9 +179,14 @@ class Utf8Scan {
       } else {
         valid_ = false;
       }
-      if (firstLine_ == 0) firstLine_ = line;
+      if (firstLine_ == 0) firstLine_ = LineOf(line);
     }
     if (pending_ > 0) valid_ = false;  // a line end inside a sequence
+  }
+  static int LineOf(int line) { return line; }
+  template <typename LineNumber>
+  static int LineOf(LineNumber line) {
+    return line();
   }
   // The line of the first sequence, when the whole text is UTF-8 with one; else 0.
   int Utf8Line() const { return valid_ ? firstLine_ : 0; }
@@ -324,6 +340,7 @@ void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
   std::int16_t itemCounter = 0;
   Text spill;
   std::string_view line;
+  auto lineRead = [source] { return TextLinesRead(source); };
   while (!reader.AtEnd()) {
     itemCounter = static_cast<std::int16_t>(itemCounter + 1);  // wraps as 16 bits do
     const NewsItemHeader& header = reader.ReadHeader();
@@ -344,10 +361,10 @@ void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
     record.headline.Store(header.headline);
     int stored = 0;
     while (reader.ReadBodyLine(line, spill)) {
-      utf8.Add(line, TextLinesRead(source));
+      utf8.Add(line, lineRead);
       if (stored < kBodySlots) record.bodyLines[stored++].Store(line);
     }
-    utf8.Add(line, TextLinesRead(source));
+    utf8.Add(line, lineRead);
     record.BlankSlotsFrom(stored);
     if (reader.bodyLines() > kBodySlots) {
       Warn("body-lines", file, header.firstLine,
