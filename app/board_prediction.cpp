@@ -31,7 +31,9 @@ class RemainingItems : public NewsItemSink {
  public:
   RemainingItems(const BoardPrediction& prediction,
                  const std::function<void(const NewsItemRecord&)>& each)
-      : prediction_(prediction), each_(each) {}
+      : prediction_(prediction), each_(each) {
+    record_.Clear();
+  }
 
   NewsItemRecord& Slot() override { return record_; }
   void Add(const NewsItemHeader& header) override {

@@ -10,9 +10,11 @@ void NewsItemRecord::Clear() {
   lineCount.Set(0);
 }
 
-void NewsItemRecord::BlankSlotsFrom(int slot) {
-  if (slot >= kBodySlots) return;
-  std::memset(bodyLines[slot].bytes, kBlank, sizeof bodyLines[0] * (kBodySlots - slot));
+void NewsItemRecord::BlankSlots(int from, int to) {
+  if (to > kBodySlots) to = kBodySlots;
+  if (from >= to) return;
+  std::memset(bodyLines[from].bytes, kBlank,
+              sizeof bodyLines[0] * static_cast<std::size_t>(to - from));
 }
 
 int NewsItemRecord::StoredLineCount() const {

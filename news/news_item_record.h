@@ -20,8 +20,8 @@ struct NewsItemRecord {
 
   // itemNumber 0, lineCount 0, every text field blank.
   void Clear();
-  // The body slots from slot (from 0) on blank.
-  void BlankSlotsFrom(int slot);
+  // The body slots from slot from (from 0) up to slot to blank.
+  void BlankSlots(int from, int to = kBodySlots);
   // lineCount limited to the 35 slots the record has; a negative count gives 0.
   int StoredLineCount() const;
 };

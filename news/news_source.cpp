@@ -233,10 +233,13 @@ namespace {
 class RecordBlockWriter {
  public:
   RecordBlockWriter() {
-    for (std::vector<NewsItemRecord>& block : blocks_) block.resize(kRecordsPerBlock);
+    for (std::vector<NewsItemRecord>& block : blocks_) {
+      block.resize(kRecordsPerBlock);
+      for (NewsItemRecord& record : block) record.Clear();
+    }
   }
 
-  // The record to fill next; it holds whatever the block held there before, and
+  // The record to fill next: a cleared one or the one the block held there before;
   // only Add makes it part of the file.
   NewsItemRecord& Slot() { return blocks_[current_][used_]; }
   // Takes the filled slot as the next record of the file; a full block goes out.
@@ -353,19 +356,21 @@ void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
                         20);
     WarnAboutHeaderLine(file, header.firstLine + 2, header.item, "headline", header.headline, 80);
     // The record is built where it is written from; the body slots are filled as the
-    // lines come and the unused ones blanked once at the end.
+    // lines come, and of the unused ones only those the slot's last item filled are
+    // blanked at the end.
     NewsItemRecord& record = sink.Slot();
+    const int filledBefore = record.StoredLineCount();
     record.itemNumber.Set(itemCounter);
     record.dateLine.Store(header.dateLine);
     record.expiryDate.Store(header.expiryLine);
     record.headline.Store(header.headline);
     int stored = 0;
     while (reader.ReadBodyLine(line, spill)) {
-      utf8.Add(line, lineRead);
+      if (!TextLineWasAscii(source)) utf8.Add(line, lineRead);
       if (stored < kBodySlots) record.bodyLines[stored++].Store(line);
     }
-    utf8.Add(line, lineRead);
-    record.BlankSlotsFrom(stored);
+    if (!TextLineWasAscii(source)) utf8.Add(line, lineRead);
+    record.BlankSlots(stored, filledBefore);
     if (reader.bodyLines() > kBodySlots) {
       Warn("body-lines", file, header.firstLine,
            "item " + std::to_string(header.item) + " has " + std::to_string(reader.bodyLines()) +

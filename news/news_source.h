@@ -70,7 +70,8 @@ std::string SeparatorDescription(const Text& separator);
 class NewsItemSink {
  public:
   virtual ~NewsItemSink() = default;
-  // The record to fill for the next item; what it holds before is of no account.
+  // The record to fill for the next item: a cleared one, or the last one filled
+  // there, so that its body slots from its lineCount on are blank.
   virtual NewsItemRecord& Slot() = 0;
   // The filled slot holds the item of that header.
   virtual void Add(const NewsItemHeader& header) = 0;

@@ -36,6 +36,7 @@ struct OpenFile {
   std::int64_t bufferOffset = 0;
   bool atEnd = false;
   int linesRead = 0;
+  bool lastLineAscii = false;
   std::int64_t ctrlZOffset = -1;
   int ctrlZLine = 0;
   // Byte file: the write position (from 1). Byte and record files: the bytes not yet

@@ -33,23 +33,30 @@ constexpr std::array<bool, 256> kEndsARun = MakeRunEnds();
 
 std::function<std::size_t()> textReadLimit;
 
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
 // The first byte below 32 from at on, or end: every byte the line rule treats
 // specially is one, and ordinary text holds none, so lines are scanned eight bytes
 // at a time. In each word the lowest flagged byte is exact, as a borrow only ever
-// runs upwards from a byte below 32.
-const char* NextControlByte(const char* at, const char* end) {
+// runs upwards from a byte below 32. The bytes passed are ORed into seen.
+const char* NextControlByte(const char* at, const char* end, std::uint64_t& seen) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
     while (end - at >= 8) {
       std::uint64_t word;
       std::memcpy(&word, at, sizeof word);
       std::uint64_t flags = (word - 32 * kOnes) & ~word & kHighBits;
-      if (flags != 0) return at + (std::countr_zero(flags) >> 3);
+      if (flags != 0) {
+        int before = std::countr_zero(flags) >> 3;
+        if (before > 0) seen |= word & (~0ull >> (64 - 8 * before));
+        return at + before;
+      }
+      seen |= word;
       at += 8;
     }
   }
-  while (at < end && static_cast<unsigned char>(*at) >= 32) ++at;
+  while (at < end && static_cast<unsigned char>(*at) >= 32)
+    seen |= static_cast<unsigned char>(*at++);
   return at;
 }
 
@@ -169,15 +176,20 @@ std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where) {
   // notes it as it passes.
   const char* begin = entry.buffer.data() + entry.bufferStart;
   const char* end = entry.buffer.data() + entry.bufferEnd;
-  const char* at = NextControlByte(begin, end);
-  while (at < end && !kEndsARun[static_cast<unsigned char>(*at)]) at = NextControlByte(at + 1, end);
+  std::uint64_t seen = 0;
+  const char* at = NextControlByte(begin, end, seen);
+  while (at < end && !kEndsARun[static_cast<unsigned char>(*at)]) {
+    at = NextControlByte(at + 1, end, seen);
+  }
   auto length = static_cast<std::size_t>(at - begin);
   if (end - at >= 2 && *at == kCR && at[1] != kCtrlZ &&
       length <= static_cast<std::size_t>(kMaxTextLength)) {
     entry.bufferStart += length + (at[1] == kLF ? 2 : 1);
     ++entry.linesRead;
+    entry.lastLineAscii = (seen & kHighBits) == 0;
     return std::string_view(begin, length);
   }
+  entry.lastLineAscii = false;
   ReadLineByRule(entry, spill, where);
   return spill;
 }
@@ -189,6 +201,10 @@ void ReadTextLineInto(int number, Text& line, SourcePlace where) {
 
 bool AtEndOfText(int number, SourcePlace where) {
   return PeekByte(FileEntry(number, FileKind::kTextInput, where), where) < 0;
+}
+
+bool TextLineWasAscii(int number) {
+  return FileEntry(number, FileKind::kTextInput, SourcePlace::Here()).lastLineAscii;
 }
 
 int TextLinesRead(int number) {

@@ -30,6 +30,9 @@ void ReadTextLineInto(int number, Text& line, SourcePlace where = SourcePlace::H
 std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where = SourcePlace::Here());
 bool AtEndOfText(int number, SourcePlace where = SourcePlace::Here());
 
+// Whether the last line read is known to hold no byte above 127; false when that
+// is not known.
+bool TextLineWasAscii(int number);
 // The number of lines read so far, so the last line read has this number.
 int TextLinesRead(int number);
 // The file offset of the Ctrl-Z that ended the data, or -1 when none has been met.

@@ -151,6 +151,30 @@ TEST_F(NewsSourceTest, AnItemKeepsItsFirst35BodyLines) {
             Records());
 }
 
+// Records are built in blocks whose storage serves item after item: a short item
+// after a long one in the same place keeps none of the long one's lines.
+TEST_F(NewsSourceTest, EveryRecordHoldsOnlyItsOwnLines) {
+  constexpr int kItems = 200;
+  std::vector<std::string> lines;
+  for (int n = 1; n <= kItems; ++n) {
+    for (const char* header : {"d", "e", "h"}) lines.push_back(header);
+    int body = n % 3 == 1 ? 30 : n % 5;
+    for (int k = 0; k < body; ++k) lines.push_back("item " + std::to_string(n));
+    lines.push_back("***");
+  }
+  ASSERT_EQ(0, Import(CrLfLines(lines)));
+  std::string bytes = ReadFile("news.dat");
+  ASSERT_EQ(static_cast<std::size_t>(kItems * kNewsItemRecordLength), bytes.size());
+  for (int n = 1; n <= kItems; ++n) {
+    std::string record = bytes.substr(static_cast<std::size_t>((n - 1) * kNewsItemRecordLength),
+                                      kNewsItemRecordLength);
+    int body = n % 3 == 1 ? 30 : n % 5;
+    std::size_t unused = static_cast<std::size_t>(122 + 90 * body);
+    EXPECT_EQ(Repeat(static_cast<int>(3272 - unused), ' '), record.substr(unused, 3272 - unused))
+        << "item " << n;
+  }
+}
+
 TEST_F(NewsSourceTest, EndOfFileInsideAnItemStopsTheRunAfterTheItemsBeforeIt) {
   struct Case {
     std::string news;

@@ -48,6 +48,32 @@ TEST_F(FilesTest, ReadTextLineViewReadsTheLinesOfTheRule) {
   }
 }
 
+// A line that holds a byte above 127 anywhere, before or after an eight-byte step,
+// a tab or the line end, is never taken for ASCII; one read by the rule is unknown.
+TEST_F(FilesTest, ALineWithAHighByteIsNeverTakenForAscii) {
+  const std::string line = "abcdefghijklmnopqrstu\tvw";
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    std::string high = line;
+    high[at] = '\xe9';
+    WriteFile("lines.txt", line + "\r\n" + high + "\r\n" + high.substr(0, at + 1) + "\r\n");
+    OpenTextInput("lines.txt", 1);
+    Text spill;
+    ReadTextLineView(1, spill);
+    EXPECT_TRUE(TextLineWasAscii(1));
+    ReadTextLineView(1, spill);
+    EXPECT_FALSE(TextLineWasAscii(1)) << at;
+    ReadTextLineView(1, spill);
+    EXPECT_FALSE(TextLineWasAscii(1)) << at;
+    CloseFile(1);
+  }
+  WriteFile("lines.txt", "no line end");
+  OpenTextInput("lines.txt", 1);
+  Text spill;
+  ReadTextLineView(1, spill);
+  EXPECT_FALSE(TextLineWasAscii(1));
+  CloseFile(1);
+}
+
 TEST(TrimRightViewTest, DropsLongRunsOfBlanks) {
   const struct {
     std::string text;
