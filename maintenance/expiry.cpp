@@ -191,9 +191,8 @@ ExpiryIntent PrepareIntent() {
 
 void WriteIntent(const ExpiryIntent& intent) {
   RemoveOwnFile(kExpiryIntentFile);
-  CreateOwnFile(kExpiryIntentFile);
   int file = AvailableFileNumber();
-  OpenByteFile(kExpiryIntentFile, file);
+  CreateByteFile(kExpiryIntentFile, file);
   WriteBytes(file, EncodeExpiryIntent(intent));
   FlushFile(file);
   CloseFile(file);

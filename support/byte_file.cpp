@@ -32,6 +32,10 @@ void OpenByteFile(const ResolvedName& name, int number, SourcePlace where) {
   OpenInPlace(name, number, FileKind::kByte, O_WRONLY, where);
 }
 
+void CreateByteFile(std::string_view name, int number, SourcePlace where) {
+  CreateInPlace(ResolveName(name, where), number, FileKind::kByte, O_WRONLY, where);
+}
+
 void SetPosition(int number, std::int64_t position, SourcePlace where) {
   OpenFile& entry = FileEntry(number, FileKind::kByte, where);
   if (position < 1) ErrorStop(kBadRecordNumber, where);

@@ -59,6 +59,11 @@ void RefuseIfOpen(const ResolvedName& name, SourcePlace where) {
 OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name, int keptFlags,
                        SourcePlace where) {
   struct stat info = RequireRegularFile(fd, name, keptFlags, where);
+  return RegisterFile(number, kind, std::move(fd), name, info);
+}
+
+OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name,
+                       const struct stat& info) {
   OpenFile& entry = table[number];
   entry = OpenFile();
   entry.kind = kind;

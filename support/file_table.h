@@ -3,6 +3,7 @@
 // byte file); the units of those kinds share the table through this header.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -58,6 +59,10 @@ void RefuseIfOpen(const ResolvedName& name, SourcePlace where);
 // file's place: error 75. It keeps keptFlags of its status flags and loses O_NONBLOCK.
 OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name, int keptFlags,
                        SourcePlace where);
+// The same for a descriptor the run created itself: a regular file, never opened
+// non-blocking, which fstat told of as info.
+OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name,
+                       const struct stat& info);
 // Writes out the bytes gathered for the file.
 void WritePending(OpenFile& entry, SourcePlace where);
 

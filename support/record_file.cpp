@@ -29,6 +29,12 @@ void OpenRecordFile(const ResolvedName& name, int number, int recordLength, Sour
   OpenInPlace(name, number, FileKind::kRecord, O_RDWR, where).recordLength = recordLength;
 }
 
+void CreateRecordFile(std::string_view name, int number, int recordLength, SourcePlace where) {
+  if (recordLength < 1 || recordLength > kMaxTextLength) ErrorStop(kIllegalFunctionCall, where);
+  CreateInPlace(ResolveName(name, where), number, FileKind::kRecord, O_RDWR, where).recordLength =
+      recordLength;
+}
+
 void ReadRecord(int number, std::int32_t recordNumber, void* destination, SourcePlace where) {
   ReadRecords(number, recordNumber, 1, destination, where);
 }

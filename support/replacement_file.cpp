@@ -77,10 +77,7 @@ ReplacementFile::~ReplacementFile() {
   NoteRemoved(temporary_.path);
 }
 
-Fd ReplacementFile::CreateTemporary() const {
-  return Fd(
-      open(temporary_.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-}
+Fd ReplacementFile::CreateTemporary() const { return CreateExclusively(temporary_, O_WRONLY); }
 
 // True unless the listing beside the target shows no spelling of the name at all.
 bool ReplacementFile::MayBeLeftBehind(const ResolvedName& target, std::string_view name) {

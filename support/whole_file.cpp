@@ -124,7 +124,7 @@ void HandleOwnFile(const ResolvedName& name, bool remove, SourcePlace where) {
 
 void CreateOwnFile(std::string_view name, SourcePlace where) {
   ResolvedName resolved = ResolveName(name, where);
-  Fd fd(open(resolved.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  Fd fd = CreateExclusively(resolved, O_WRONLY);
   if (!fd) FileErrorStop(errno, FileAction::kCreate, resolved, where);
   int error = fd.Close();
   if (error != 0) FileErrorStop(error, FileAction::kCreate, resolved, where);
