@@ -55,6 +55,7 @@ void WriteBytes(int number, std::string_view text, SourcePlace where) {
     entry.pendingStart = entry.position;
     int error = entry.fd.WriteAllAt(entry.position - 1, text.data(), text.size());
     if (error != 0) FileErrorStop(error, FileAction::kWrite, entry.name, where);
+    NoteWrittenUpTo(entry, entry.position - 1 + static_cast<std::int64_t>(text.size()));
     entry.position += static_cast<std::int64_t>(text.size());
     return;
   }

@@ -71,6 +71,7 @@ OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& nam
   entry.name = name;
   entry.device = info.st_dev;
   entry.inode = info.st_ino;
+  entry.knownSize = info.st_size;
   return entry;
 }
 
@@ -79,7 +80,12 @@ void WritePending(OpenFile& entry, SourcePlace where) {
   int error =
       entry.fd.WriteAllAt(entry.pendingStart - 1, entry.pending.data(), entry.pending.size());
   if (error != 0) FileErrorStop(error, FileAction::kWrite, entry.name, where);
+  NoteWrittenUpTo(entry, entry.pendingStart - 1 + static_cast<std::int64_t>(entry.pending.size()));
   entry.pending.clear();
+}
+
+void NoteWrittenUpTo(OpenFile& entry, std::int64_t end) {
+  entry.knownSize = std::max(entry.knownSize, end);
 }
 
 void CloseFile(int number, SourcePlace where) {

@@ -47,7 +47,8 @@ void ReadRecords(int number, std::int32_t recordNumber, int count, void* destina
   WritePending(entry, where);
   auto* bytes = static_cast<char*>(destination);
   std::size_t size = static_cast<std::size_t>(entry.recordLength) * static_cast<std::size_t>(count);
-  ssize_t got = entry.fd.ReadAt(RecordPosition(recordNumber, entry.recordLength) - 1, bytes, size);
+  ssize_t got = entry.fd.ReadAt(RecordPosition(recordNumber, entry.recordLength) - 1, bytes, size,
+                                entry.knownSize);
   if (got < 0) FileErrorStop(static_cast<int>(-got), FileAction::kRead, entry.name, where);
   std::memset(bytes + got, 0, size - static_cast<std::size_t>(got));
 }
