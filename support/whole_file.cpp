@@ -66,6 +66,8 @@ void RemoveOwnFile(std::string_view name, SourcePlace where) {
 
 void RemoveOwnFile(const ResolvedName& name, SourcePlace where) {
   HandleOwnFile(name, true, where);
+  // The disk was read for every spelling and each one found is gone.
+  NoteRemoved(name.path);
 }
 
 void CheckDeletable(const ResolvedName& name, SourcePlace where) {
