@@ -11,6 +11,7 @@ namespace heraldn {
 namespace {
 
 int heldFd = -1;
+bool heldAtStart = false;  // a descriptor just opened needs no rewinding
 bool readingHeld = false;  // a visitor that lists again opens the directory itself
 
 bool IsBoardDirectory(const std::string& directory) {
@@ -19,7 +20,8 @@ bool IsBoardDirectory(const std::string& directory) {
 
 // The held descriptor read from its first entry on; false when it cannot be rewound.
 bool ForEachHeldEntry(const std::function<void(const DirectoryEntry&)>& visit) {
-  if (lseek(heldFd, 0, SEEK_SET) != 0) return false;
+  if (!heldAtStart && lseek(heldFd, 0, SEEK_SET) != 0) return false;
+  heldAtStart = false;
   alignas(dirent64) static char buffer[32768];
   for (;;) {
     ssize_t got = getdents64(heldFd, buffer, sizeof buffer);
@@ -45,7 +47,10 @@ bool ForEachOpenedEntry(const std::string& directory,
 
 }  // namespace
 
-void HoldBoardDirectory(int fd) { heldFd = fd; }
+void HoldBoardDirectory(int fd) {
+  heldFd = fd;
+  heldAtStart = true;
+}
 
 void LetGoOfBoardDirectory(int fd) {
   if (heldFd == fd) heldFd = -1;

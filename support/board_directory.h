@@ -11,8 +11,8 @@
 
 namespace heraldn {
 
-// The descriptor stays its owner's (the run's lock); it must be let go before it
-// closes.
+// A descriptor just opened, which stays its owner's (the run's lock) and must be let
+// go before it closes.
 void HoldBoardDirectory(int fd);
 void LetGoOfBoardDirectory(int fd);
 
