@@ -101,6 +101,7 @@ void HandleOwnFile(const ResolvedName& name, bool remove, SourcePlace where) {
     if (SameNameIgnoringCase(entry.name, component)) spellings.emplace_back(entry.name);
   });
   std::vector<ResolvedName> found;
+  found.reserve(spellings.size());
   for (const std::string& spelling : spellings) found.push_back(ResolveBeside(name, spelling));
   for (const ResolvedName& entry : found) {
     struct stat info;
