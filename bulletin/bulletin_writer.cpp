@@ -314,8 +314,7 @@ void WriteItems(ItemRecordReader& reader, const ItemLayout& layout, GatheredBull
   constexpr std::size_t kSlots = 6;
   std::vector<FormattedBlock> blocks(1);
   blocks[0].items = reader.NextBlock(blocks[0].records.data());
-  int helpers = OrderedWork::HelpersForThisMachine();
-  if (IsLastBlock(blocks[0]) || helpers == 0) {
+  if (IsLastBlock(blocks[0]) || OrderedWork::HelpersForThisMachine() == 0) {
     for (;;) {
       FormatBlock(layout, blocks[0]);
       DeliverBlock(blocks[0], gathered);
@@ -327,7 +326,7 @@ void WriteItems(ItemRecordReader& reader, const ItemLayout& layout, GatheredBull
   std::int32_t nextBlock = reader.NextBlockNumber();
   blocks[0].number = -1;
   blocks.resize(kSlots);
-  OrderedWork work(helpers, kSlots, [&](std::size_t slot) {
+  OrderedWork work(OrderedWork::HelpersForThisMachine(), kSlots, [&](std::size_t slot) {
     FormattedBlock& block = blocks[slot];
     if (block.number >= 0) {
       block.readError = items.Read(block.number * ItemRecordReader::kRecordsPerBlock + 1,

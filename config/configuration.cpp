@@ -237,8 +237,7 @@ SettingsRecord ConvertConfiguration(const ConfigurationValues& values, ErrorColl
 void LoadConfiguration() {
   RemoveOwnFile(kSettingsFile);
   SettingsRecord settings = ReadConfiguration();
-  CreateOwnFile(kSettingsFile);
-  WriteSettings(settings);
+  WriteNewSettings(settings);
 }
 
 SettingsRecord ReadConfiguration(ErrorCollector* collector) {

@@ -22,6 +22,13 @@ void WriteSettings(const SettingsRecord& settings) {
   CloseFile(number);
 }
 
+void WriteNewSettings(const SettingsRecord& settings) {
+  int number = AvailableFileNumber();
+  CreateRecordFile(kSettingsFile, number, kSettingsRecordLength);
+  WriteRecord(number, 1, &settings);
+  CloseFile(number);
+}
+
 Text SeparatorText(const SettingsRecord& settings) { return Trim(settings.separator.GetText()); }
 
 }  // namespace heraldn

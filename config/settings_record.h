@@ -47,6 +47,8 @@ static_assert(offsetof(SettingsRecord, separator) == 212);
 SettingsRecord ReadSettings();
 // Writes the record as record 1 of heraldn.dat.
 void WriteSettings(const SettingsRecord& settings);
+// The same into a heraldn.dat created for it, exclusively.
+void WriteNewSettings(const SettingsRecord& settings);
 
 // The separator text: the separator field trimmed at both ends (0 to 5 characters).
 Text SeparatorText(const SettingsRecord& settings);

@@ -195,9 +195,8 @@ ExpiryIntent PrepareIntent() {
 
 void WriteIntent(const ExpiryIntent& intent) {
   RemoveOwnFile(kExpiryIntentFile);
-  CreateOwnFile(kExpiryIntentFile);
   int file = AvailableFileNumber();
-  OpenByteFile(kExpiryIntentFile, file);
+  CreateByteFile(kExpiryIntentFile, file);
   WriteBytes(file, EncodeExpiryIntent(intent));
   FlushFile(file);
   CloseFile(file);
@@ -348,7 +347,7 @@ void ExpireOldNews() {
   SetForeground(kBrightWhite);
 }
 
-void RefuseForeignIntent() {
+OwnFileState RefuseForeignIntent() {
   // The intent is the run's own: one that is no regular file, or that another user
   // left, is no intent of a run's and is refused before anything changes.
   OwnFileState state = OwnFileStateOf(kExpiryIntentFile);
@@ -360,11 +359,11 @@ void RefuseForeignIntent() {
                                "remove it if no run of heraldn left it"
                              : "is no regular file, so it is no intent of this run's; remove it"});
   }
+  return state;
 }
 
 void RecoverInterruptedExpiry() {
-  RefuseForeignIntent();
-  if (!OwnFileStateOf(kExpiryIntentFile).exists) return;
+  if (!RefuseForeignIntent().exists) return;
   std::optional<ExpiryIntent> intent = DecodeExpiryIntent(ReadFileBytes(kExpiryIntentFile, 1));
   if (intent) {
     SettleRewrite(*intent);

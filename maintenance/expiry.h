@@ -17,6 +17,7 @@
 
 #include "support/run_error.h"
 #include "support/text.h"
+#include "support/whole_file.h"
 
 namespace heraldn {
 
@@ -55,8 +56,9 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector = nul
 // something other than a file at its temporary names or at News.old.
 void CheckRewrite(ErrorCollector* collector);
 
-// An intent that is no regular file, or that another user left: error 75.
-void RefuseForeignIntent();
+// An intent that is no regular file, or that another user left: error 75. Gives what
+// stands at the intent's name.
+OwnFileState RefuseForeignIntent();
 
 // Run first in every run, silently: finishes or undoes a rewrite that an earlier run
 // left unfinished, so that every item is in exactly one of news.txt and News.old.

@@ -318,9 +318,8 @@ class ItemFileSink : public NewsItemSink {
   NewsItemRecord& Slot() override { return block_.Slot(); }
   void Add(const NewsItemHeader& header) override {
     if (items_ < 0) {
-      CreateOwnFile(kItemFile);
       items_ = AvailableFileNumber();
-      OpenByteFile(kItemFile, items_);
+      CreateByteFile(kItemFile, items_);
     }
     block_.Add(items_, static_cast<std::int16_t>(header.item));
   }

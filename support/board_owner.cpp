@@ -33,12 +33,11 @@ void ActAsBoardOwner(SourcePlace where) {
   if (geteuid() != 0) return;
   struct stat board;
   if (stat(".", &board) != 0) return;
-  const std::string directory = BoardDirectoryText();
   if (board.st_uid == 0) {
     if ((board.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
       RefuseLinksEverywhere(true);
       Warn("shared", "", 0,
-           "the board directory " + directory +
+           "the board directory " + BoardDirectoryText() +
                " belongs to root but its group or others may write it, so this run follows no "
                "symbolic link there; run heraldn as the board's owner",
            "shared directories");
@@ -63,7 +62,7 @@ void ActAsBoardOwner(SourcePlace where) {
     errno = EPERM;
     SwitchFailed("setuid", owner, where);
   }
-  Note("the board directory " + directory + " belongs to " + name +
+  Note("the board directory " + BoardDirectoryText() + " belongs to " + name +
        ", so this run acts as that user (uid " + std::to_string(owner) + ", gid " +
        std::to_string(group) + ")");
 }

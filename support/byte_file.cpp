@@ -32,6 +32,10 @@ void OpenByteFile(const ResolvedName& name, int number, SourcePlace where) {
   OpenInPlace(name, number, FileKind::kByte, O_WRONLY, where);
 }
 
+void CreateByteFile(std::string_view name, int number, SourcePlace where) {
+  CreateInPlace(ResolveName(name, where), number, FileKind::kByte, O_WRONLY, where);
+}
+
 void SetPosition(int number, std::int64_t position, SourcePlace where) {
   OpenFile& entry = FileEntry(number, FileKind::kByte, where);
   if (position < 1) ErrorStop(kBadRecordNumber, where);
@@ -51,6 +55,7 @@ void WriteBytes(int number, std::string_view text, SourcePlace where) {
     entry.pendingStart = entry.position;
     int error = entry.fd.WriteAllAt(entry.position - 1, text.data(), text.size());
     if (error != 0) FileErrorStop(error, FileAction::kWrite, entry.name, where);
+    NoteWrittenUpTo(entry, entry.position - 1 + static_cast<std::int64_t>(text.size()));
     entry.position += static_cast<std::int64_t>(text.size());
     return;
   }

@@ -19,6 +19,9 @@ namespace heraldn {
 // refuses writing is opened for reading only, and refuses the first write (75 or 70).
 void OpenByteFile(std::string_view name, int number, SourcePlace where = SourcePlace::Here());
 void OpenByteFile(const ResolvedName& name, int number, SourcePlace where = SourcePlace::Here());
+// The run's own byte file, created exclusively and never through a link (a name there
+// already: error 75).
+void CreateByteFile(std::string_view name, int number, SourcePlace where = SourcePlace::Here());
 // A position below 1: error 63.
 void SetPosition(int number, std::int64_t position, SourcePlace where = SourcePlace::Here());
 // Exactly the bytes of the text; an empty text writes nothing.

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "support/board_directory.h"
+
 namespace heraldn {
 
 namespace {
@@ -50,20 +52,18 @@ const std::string& Key(const std::string& directory) {
 }
 
 Listing* ReadListing(const std::string& directory) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return nullptr;
   Listing listing;
   listing.directory = Key(directory);
-  while (dirent* found = readdir(dir)) {
+  const bool read = ForEachDirectoryEntry(directory, [&listing](const DirectoryEntry& found) {
     Entry entry;
-    entry.name = found->d_name;
+    entry.name = std::string(found.name);
     entry.present = true;
-    entry.inode = found->d_ino;
+    entry.inode = found.inode;
     // Only a plain entry's own inode is what stat tells; a link's is another file's.
-    entry.inodeKnown = found->d_type != DT_LNK && found->d_type != DT_UNKNOWN;
+    entry.inodeKnown = found.type != DT_LNK && found.type != DT_UNKNOWN;
     listing.groups[Folded(entry.name)].push_back(std::move(entry));
-  }
-  closedir(dir);
+  });
+  if (!read) return nullptr;
   listings.push_back(std::move(listing));
   return &listings.back();
 }

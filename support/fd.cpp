@@ -54,7 +54,7 @@ int Fd::WriteAllAt(std::int64_t offset, const char* data, std::size_t size) cons
   return 0;
 }
 
-ssize_t Fd::ReadAt(std::int64_t offset, char* data, std::size_t size) const {
+ssize_t Fd::ReadAt(std::int64_t offset, char* data, std::size_t size, std::int64_t knownEnd) const {
   std::size_t done = 0;
   while (done < size) {
     ssize_t got =
@@ -65,6 +65,7 @@ ssize_t Fd::ReadAt(std::int64_t offset, char* data, std::size_t size) const {
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
+    if (done < size && knownEnd >= 0 && offset + static_cast<std::int64_t>(done) >= knownEnd) break;
   }
   return static_cast<ssize_t>(done);
 }

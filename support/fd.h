@@ -34,8 +34,11 @@ class Fd {
   // failing write (ENOSPC when a write stores nothing).
   int WriteAllAt(std::int64_t offset, const char* data, std::size_t size) const;
   // Reads up to size bytes at offset, over short reads and EINTR, stopping only at
-  // the end of the file: the count, or minus the errno.
-  ssize_t ReadAt(std::int64_t offset, char* data, std::size_t size) const;
+  // the end of the file: the count, or minus the errno. With knownEnd, the size the
+  // caller knows the file to have, a short read that reaches it is taken as the end
+  // without a read more to learn so.
+  ssize_t ReadAt(std::int64_t offset, char* data, std::size_t size,
+                 std::int64_t knownEnd = -1) const;
 
  private:
   int fd_ = -1;

@@ -1,6 +1,5 @@
 #include "support/file_names.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/board_directory.h"
 #include "support/directory_listing.h"
 #include "support/run_error.h"
 
@@ -38,16 +38,12 @@ bool FindComponent(const std::string& directory, const std::string& component, s
     found = component;
     return true;
   }
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return false;
   bool any = false;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (!SameNameIgnoringCase(name, component)) continue;
-    if (!any || name < found) found = name;
+  ForEachDirectoryEntry(directory, [&](const DirectoryEntry& entry) {
+    if (!SameNameIgnoringCase(entry.name, component)) return;
+    if (!any || entry.name < found) found = std::string(entry.name);
     any = true;
-  }
-  closedir(dir);
+  });
   return any;
 }
 
@@ -104,12 +100,9 @@ bool NamesReachSameFile(const ResolvedName& first, const ResolvedName& second) {
 std::vector<std::string> CaseVariants(std::string_view name) {
   std::vector<std::string> variants;
   if (ListedVariants("", name, variants)) return variants;
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return variants;
-  while (dirent* entry = readdir(dir)) {
-    if (SameNameIgnoringCase(entry->d_name, name)) variants.emplace_back(entry->d_name);
-  }
-  closedir(dir);
+  ForEachDirectoryEntry("", [&](const DirectoryEntry& entry) {
+    if (SameNameIgnoringCase(entry.name, name)) variants.emplace_back(entry.name);
+  });
   std::sort(variants.begin(), variants.end());
   return variants;
 }

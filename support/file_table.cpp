@@ -59,6 +59,11 @@ void RefuseIfOpen(const ResolvedName& name, SourcePlace where) {
 OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name, int keptFlags,
                        SourcePlace where) {
   struct stat info = RequireRegularFile(fd, name, keptFlags, where);
+  return RegisterFile(number, kind, std::move(fd), name, info);
+}
+
+OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name,
+                       const struct stat& info) {
   OpenFile& entry = table[number];
   entry = OpenFile();
   entry.kind = kind;
@@ -66,6 +71,7 @@ OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& nam
   entry.name = name;
   entry.device = info.st_dev;
   entry.inode = info.st_ino;
+  entry.knownSize = info.st_size;
   return entry;
 }
 
@@ -74,7 +80,12 @@ void WritePending(OpenFile& entry, SourcePlace where) {
   int error =
       entry.fd.WriteAllAt(entry.pendingStart - 1, entry.pending.data(), entry.pending.size());
   if (error != 0) FileErrorStop(error, FileAction::kWrite, entry.name, where);
+  NoteWrittenUpTo(entry, entry.pendingStart - 1 + static_cast<std::int64_t>(entry.pending.size()));
   entry.pending.clear();
+}
+
+void NoteWrittenUpTo(OpenFile& entry, std::int64_t end) {
+  entry.knownSize = std::max(entry.knownSize, end);
 }
 
 void CloseFile(int number, SourcePlace where) {

@@ -3,6 +3,7 @@
 // byte file); the units of those kinds share the table through this header.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -25,6 +26,9 @@ struct OpenFile {
   ResolvedName name;
   dev_t device = 0;
   ino_t inode = 0;
+  // The size fstat told at the open, grown by the run's own writes: a short read
+  // that reaches it has met the end of the file.
+  std::int64_t knownSize = 0;
   // Record and byte files opened for reading only: the errno that refused writing.
   int refusedWriting = 0;
   int recordLength = 0;
@@ -59,6 +63,12 @@ void RefuseIfOpen(const ResolvedName& name, SourcePlace where);
 // file's place: error 75. It keeps keptFlags of its status flags and loses O_NONBLOCK.
 OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name, int keptFlags,
                        SourcePlace where);
+// The same for a descriptor the run created itself: a regular file, never opened
+// non-blocking, which fstat told of as info.
+OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name,
+                       const struct stat& info);
+// The run wrote the file up to byte offset end.
+void NoteWrittenUpTo(OpenFile& entry, std::int64_t end);
 // Writes out the bytes gathered for the file.
 void WritePending(OpenFile& entry, SourcePlace where);
 

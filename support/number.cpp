@@ -105,8 +105,22 @@ double TextNumber(std::string_view text) {
   return DecimalNumber(window);
 }
 
+namespace {
+
+// Halves go to the even neighbour, as in the default rounding mode: adding and taking
+// away 2^52 leaves no fraction bits. Done here rather than by nearbyint, whose libm
+// each run would have to load for this alone.
+double RoundHalfToEven(double value) {
+  constexpr double kNoFractionBits = 0x1p52;
+  if (!(std::fabs(value) < kNoFractionBits)) return value;
+  const double shift = value < 0 ? -kNoFractionBits : kNoFractionBits;
+  return (value + shift) - shift;
+}
+
+}  // namespace
+
 std::int16_t RoundToInt16(double value) {
-  double rounded = std::nearbyint(value);  // the default rounding mode sends halves to even
+  double rounded = RoundHalfToEven(value);
   if (!(rounded >= -32768.0 && rounded <= 32767.0)) ErrorStop(kOverflow);
   return static_cast<std::int16_t>(rounded);
 }

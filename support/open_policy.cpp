@@ -38,6 +38,10 @@ int OpenFlagsFor(const ResolvedName& name) {
   return flags;
 }
 
+Fd CreateExclusively(const ResolvedName& name, int flags) {
+  return Fd(open(name.path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+}
+
 namespace {
 
 struct stat RegularFileInfo(const Fd& fd, const ResolvedName& name, SourcePlace where) {

@@ -29,6 +29,10 @@ void RefuseLinksEverywhere(bool refuse);
 // a FIFO cannot hang the run), O_NOFOLLOW where no link may be followed.
 int OpenFlagsFor(const ResolvedName& name);
 
+// Creates the run's own file, which must not exist yet, never through a link; flags
+// give the access mode. The descriptor, or none with errno set (EEXIST: a name there).
+Fd CreateExclusively(const ResolvedName& name, int flags);
+
 // After an open: anything but a regular file gives error 75, as a directory does;
 // O_NONBLOCK is cleared again. Gives what fstat told.
 struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, SourcePlace where);

@@ -85,9 +85,13 @@ void OrderedWork::Serve() {
 }
 
 int OrderedWork::HelpersForThisMachine() {
-  unsigned processors = std::thread::hardware_concurrency();
-  if (processors <= 1) return 0;
-  return static_cast<int>(std::min(processors - 1, kMostHelpers));
+  // Asked once: the count comes from a file of the system each time.
+  static const int helpers = [] {
+    unsigned processors = std::thread::hardware_concurrency();
+    if (processors <= 1) return 0;
+    return static_cast<int>(std::min(processors - 1, kMostHelpers));
+  }();
+  return helpers;
 }
 
 }  // namespace heraldn

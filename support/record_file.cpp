@@ -29,6 +29,12 @@ void OpenRecordFile(const ResolvedName& name, int number, int recordLength, Sour
   OpenInPlace(name, number, FileKind::kRecord, O_RDWR, where).recordLength = recordLength;
 }
 
+void CreateRecordFile(std::string_view name, int number, int recordLength, SourcePlace where) {
+  if (recordLength < 1 || recordLength > kMaxTextLength) ErrorStop(kIllegalFunctionCall, where);
+  CreateInPlace(ResolveName(name, where), number, FileKind::kRecord, O_RDWR, where).recordLength =
+      recordLength;
+}
+
 void ReadRecord(int number, std::int32_t recordNumber, void* destination, SourcePlace where) {
   ReadRecords(number, recordNumber, 1, destination, where);
 }
@@ -40,7 +46,8 @@ int ReadRecordBytes(const OpenFile& entry, std::int32_t recordNumber, int count,
                     void* destination) {
   auto* bytes = static_cast<char*>(destination);
   std::size_t size = static_cast<std::size_t>(entry.recordLength) * static_cast<std::size_t>(count);
-  ssize_t got = entry.fd.ReadAt(RecordPosition(recordNumber, entry.recordLength) - 1, bytes, size);
+  ssize_t got = entry.fd.ReadAt(RecordPosition(recordNumber, entry.recordLength) - 1, bytes, size,
+                                entry.knownSize);
   if (got < 0) return static_cast<int>(-got);
   std::memset(bytes + got, 0, size - static_cast<std::size_t>(got));
   return 0;

@@ -26,6 +26,10 @@ void OpenRecordFile(std::string_view name, int number, int recordLength,
                     SourcePlace where = SourcePlace::Here());
 void OpenRecordFile(const ResolvedName& name, int number, int recordLength,
                     SourcePlace where = SourcePlace::Here());
+// The run's own record file, created exclusively and never through a link (a name
+// there already: error 75).
+void CreateRecordFile(std::string_view name, int number, int recordLength,
+                      SourcePlace where = SourcePlace::Here());
 // A record number below 1: error 63.
 void ReadRecord(int number, std::int32_t recordNumber, void* destination,
                 SourcePlace where = SourcePlace::Here());

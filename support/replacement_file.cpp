@@ -26,8 +26,15 @@ constexpr std::size_t kDirectWriteSize = 64 * 1024;
 }  // namespace
 
 void ReplacementFile::CheckTarget(const ResolvedName& target, SourcePlace where) {
+  CheckedTarget(target, where);
+}
+
+std::optional<struct stat> ReplacementFile::CheckedTarget(const ResolvedName& target,
+                                                          SourcePlace where) {
   struct stat info;
-  if (stat(target.path.c_str(), &info) == 0) {
+  const bool reached = stat(target.path.c_str(), &info) == 0;
+  const int statError = reached ? 0 : errno;
+  if (reached) {
     if (S_ISDIR(info.st_mode)) {
       FileStop(kPathFileAccessError, target, "is a directory, so no file can replace it", where);
     }
@@ -36,19 +43,23 @@ void ReplacementFile::CheckTarget(const ResolvedName& target, SourcePlace where)
                where);
     }
   }
-  if ((OpenFlagsFor(target) & O_NOFOLLOW) != 0 && lstat(target.path.c_str(), &info) == 0 &&
-      S_ISLNK(info.st_mode)) {
+  struct stat entry;
+  if ((OpenFlagsFor(target) & O_NOFOLLOW) != 0 && lstat(target.path.c_str(), &entry) == 0 &&
+      S_ISLNK(entry.st_mode)) {
     FileStop(kPathFileAccessError, target, "is a symbolic link, which this run does not follow",
              where);
   }
-  // A file this process may not write is not replaced behind its back.
-  RefuseReadOnly(target, where);
+  // A file this process may not write is not replaced behind its back. Where stat
+  // found nothing, faccessat, which follows the same links, finds nothing either.
+  if (statError != ENOENT) RefuseReadOnly(target, where);
+  if (!reached) return std::nullopt;
+  return info;
 }
 
 ReplacementFile::ReplacementFile(const ResolvedName& target, std::string_view temporaryName,
                                  SourcePlace where)
     : target_(target) {
-  CheckTarget(target_, where);
+  replaced_ = CheckedTarget(target_, where);
   // A killed run may have left one behind, in any letter case; a link planted there
   // goes, never followed.
   const bool mayBeLeftBehind = MayBeLeftBehind(target_, temporaryName);
@@ -77,10 +88,7 @@ ReplacementFile::~ReplacementFile() {
   NoteRemoved(temporary_.path);
 }
 
-Fd ReplacementFile::CreateTemporary() const {
-  return Fd(
-      open(temporary_.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-}
+Fd ReplacementFile::CreateTemporary() const { return CreateExclusively(temporary_, O_WRONLY); }
 
 // True unless the listing beside the target shows no spelling of the name at all.
 bool ReplacementFile::MayBeLeftBehind(const ResolvedName& target, std::string_view name) {
@@ -136,10 +144,10 @@ void ReplacementFile::Flush(SourcePlace where) {
 void ReplacementFile::Commit(Durability durability, SourcePlace where) {
   WriteGathered(where);
   if (durability == Durability::kSyncFileAndDirectory && !flushed_) Flush(where);
-  struct stat old;
-  if (stat(target_.path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    KeepOwner(old);
-    if (fchmod(fd_.get(), old.st_mode & 07777) != 0) {
+  // The checks at the start saw the file this one replaces.
+  if (replaced_) {
+    KeepOwner(*replaced_);
+    if (fchmod(fd_.get(), replaced_->st_mode & 07777) != 0) {
       FileErrorStop(errno, FileAction::kReplace, target_, where);
     }
   }

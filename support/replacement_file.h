@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,14 +41,16 @@ class ReplacementFile {
     kRenameOnly,            // the next run makes it again, so a crash costs only this one
     kSyncFileAndDirectory,  // flushed before the rename, its directory after it
   };
-  // Gives the new file the replaced one's permissions and renames it over the target;
-  // the target keeps its spelling.
+  // Gives the new file the permissions and owner the replaced one had when checked,
+  // and renames it over the target; the target keeps its spelling.
   void Commit(Durability durability, SourcePlace where = SourcePlace::Here());
 
   const ResolvedName& target() const { return target_; }
   const ResolvedName& temporary() const { return temporary_; }
 
  private:
+  // CheckTarget's checks; gives what stat told of the target, a regular file, if any.
+  static std::optional<struct stat> CheckedTarget(const ResolvedName& target, SourcePlace where);
   void WriteGathered(SourcePlace where);
   void KeepOwner(const struct stat& old);
   static bool MayBeLeftBehind(const ResolvedName& target, std::string_view name);
@@ -55,6 +58,7 @@ class ReplacementFile {
 
   ResolvedName target_;
   ResolvedName temporary_;
+  std::optional<struct stat> replaced_;  // the target's status when checked
   Fd fd_;
   std::string gathered_;
   std::int64_t written_ = 0;

@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 
+#include "support/board_directory.h"
 #include "support/diagnostics.h"
 #include "support/file_names.h"
 
@@ -21,14 +21,17 @@ constexpr auto kNoteAfter = std::chrono::seconds(1);
 }  // namespace
 
 bool RunLock::Acquire(int waitSeconds) {
-  if (fd_ >= 0) return true;
-  fd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return true;
+  if (fd_) return true;
+  fd_ = Fd(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd_) return true;
   const auto start = std::chrono::steady_clock::now();
   const auto deadline = start + std::chrono::seconds(waitSeconds);
   bool noted = false;
   for (;;) {
-    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
+      HoldBoardDirectory(fd_.get());
+      return true;
+    }
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) {
       Release();
@@ -48,9 +51,9 @@ bool RunLock::Acquire(int waitSeconds) {
 }
 
 void RunLock::Release() {
-  if (fd_ < 0) return;
-  close(fd_);  // closing the only descriptor releases the lock
-  fd_ = -1;
+  if (!fd_) return;
+  LetGoOfBoardDirectory(fd_.get());
+  fd_.Close();  // closing the only descriptor releases the lock
 }
 
 }  // namespace heraldn

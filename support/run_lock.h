@@ -3,6 +3,8 @@
 // lock is advisory, on the directory itself, so no file appears for it.
 #pragma once
 
+#include "support/fd.h"
+
 namespace heraldn {
 
 inline constexpr int kDefaultLockWaitSeconds = 600;
@@ -16,12 +18,13 @@ class RunLock {
 
   // Waits at most waitSeconds for another run in the current directory to end (0:
   // not at all), with a note after the first second; false when the time ran out.
-  // A directory that cannot be opened for the lock is run without it.
+  // A directory that cannot be opened for the lock is run without it. While held,
+  // the lock's descriptor is the board directory's (support/board_directory).
   bool Acquire(int waitSeconds = kDefaultLockWaitSeconds);
   void Release();
 
  private:
-  int fd_ = -1;
+  Fd fd_;
 };
 
 }  // namespace heraldn

@@ -1,6 +1,5 @@
 #include "support/whole_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "support/board_directory.h"
 #include "support/directory_listing.h"
 #include "support/fd.h"
 #include "support/file_table.h"
@@ -66,6 +66,8 @@ void RemoveOwnFile(std::string_view name, SourcePlace where) {
 
 void RemoveOwnFile(const ResolvedName& name, SourcePlace where) {
   HandleOwnFile(name, true, where);
+  // The disk was read for every spelling and each one found is gone.
+  NoteRemoved(name.path);
 }
 
 void CheckDeletable(const ResolvedName& name, SourcePlace where) {
@@ -94,15 +96,13 @@ namespace {
 void HandleOwnFile(const ResolvedName& name, bool remove, SourcePlace where) {
   const ResolvedName directory = DirectoryOf(name);
   const std::string_view component = LastComponent(name);
+  std::vector<std::string> spellings;
+  ForEachDirectoryEntry(directory.path, [&](const DirectoryEntry& entry) {
+    if (SameNameIgnoringCase(entry.name, component)) spellings.emplace_back(entry.name);
+  });
   std::vector<ResolvedName> found;
-  if (DIR* dir = opendir(directory.path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      if (SameNameIgnoringCase(entry->d_name, component)) {
-        found.push_back(ResolveBeside(name, entry->d_name));
-      }
-    }
-    closedir(dir);
-  }
+  found.reserve(spellings.size());
+  for (const std::string& spelling : spellings) found.push_back(ResolveBeside(name, spelling));
   for (const ResolvedName& entry : found) {
     struct stat info;
     if (lstat(entry.path.c_str(), &info) != 0) continue;
@@ -127,7 +127,7 @@ void HandleOwnFile(const ResolvedName& name, bool remove, SourcePlace where) {
 
 void CreateOwnFile(std::string_view name, SourcePlace where) {
   ResolvedName resolved = ResolveName(name, where);
-  Fd fd(open(resolved.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  Fd fd = CreateExclusively(resolved, O_WRONLY);
   if (!fd) FileErrorStop(errno, FileAction::kCreate, resolved, where);
   int error = fd.Close();
   if (error != 0) FileErrorStop(error, FileAction::kCreate, resolved, where);
@@ -243,9 +243,15 @@ void SyncDirectoryOf(std::string_view name, SourcePlace where) {
 
 void SyncDirectoryOf(const ResolvedName& name, SourcePlace where) {
   ResolvedName directory = DirectoryOf(name);
-  Fd fd(open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) FileErrorStop(errno, FileAction::kOpen, directory, where);
-  if (fsync(fd.get()) != 0 && errno != EINVAL) {
+  // The run's own descriptor of the board directory serves; any other is opened.
+  Fd opened;
+  int fd = HeldDirectoryFd(directory.path);
+  if (fd < 0) {
+    opened = Fd(open(directory.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened) FileErrorStop(errno, FileAction::kOpen, directory, where);
+    fd = opened.get();
+  }
+  if (fsync(fd) != 0 && errno != EINVAL) {
     FileErrorStop(errno, FileAction::kWrite, directory, where);
   }
 }

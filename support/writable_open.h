@@ -19,4 +19,10 @@ Fd OpenWritable(const ResolvedName& name, int flags, int& refused, SourcePlace w
 OpenFile& OpenInPlace(const ResolvedName& name, int number, FileKind kind, int flags,
                       SourcePlace where);
 
+// Creates the run's own file exclusively, never through a link (a name there already:
+// error 75), and keeps that descriptor open so under the number. A file that the
+// umask leaves without its owner's access is opened as OpenInPlace would open it.
+OpenFile& CreateInPlace(const ResolvedName& name, int number, FileKind kind, int flags,
+                        SourcePlace where);
+
 }  // namespace heraldn
