@@ -1,7 +1,6 @@
 #include "news/news_source.h"
 
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "config/board_files.h"
@@ -10,7 +9,6 @@
 #include "support/console.h"
 #include "support/diagnostics.h"
 #include "support/file_table.h"
-#include "support/ordered_work.h"
 #include "support/record_file.h"
 #include "support/text_input.h"
 #include "support/whole_file.h"
@@ -226,90 +224,41 @@ namespace {
 
 // news.dat's records, built in place a block at a time and written as one piece:
 // the records follow one another from record 1, so the file is the same as writing
-// each record on its own. A full block is written on a helper thread while the next
-// one is built. A write that failed is found when the next block is full, or at the
-// end, and stops the run as it would have at once: the warnings gathered since are
-// taken back, and nothing after that block is written.
+// each record on its own. (A helper thread writing one block while the next is
+// built was measured slower: the block's memory then moves between processors.)
 class RecordBlockWriter {
  public:
-  RecordBlockWriter() {
-    for (std::vector<NewsItemRecord>& block : blocks_) {
-      block.resize(kRecordsPerBlock);
-      for (NewsItemRecord& record : block) record.Clear();
-    }
+  RecordBlockWriter() : records_(kRecordsPerBlock) {
+    for (NewsItemRecord& record : records_) record.Clear();
   }
 
   // The record to fill next: a cleared one or the one the block held there before;
   // only Add makes it part of the file.
-  NewsItemRecord& Slot() { return blocks_[current_][used_]; }
+  NewsItemRecord& Slot() { return records_[used_]; }
   // Takes the filled slot as the next record of the file; a full block goes out.
   void Add(int fileNumber, std::int16_t itemNumber) {
     if (used_ == 0) {
       fileNumber_ = fileNumber;
       firstItem_ = itemNumber;
     }
-    if (++used_ == kRecordsPerBlock) HandOver();
+    if (++used_ == kRecordsPerBlock) WriteOut();
   }
-  // Waits for the block being written; its failure stops the run.
-  void Settle() {
-    if (!writing_) return;
-    writing_ = false;
-    work_->Wait(0);
-    if (writeError_ != 0) {
-      RollBackWarnings(mark_);
-      handle_->Fail(writeError_);
-    }
-  }
-  // The records built and not yet written go out on this thread.
   void WriteOut() {
-    Settle();
     if (used_ == 0) return;
     SetPosition(fileNumber_, RecordPosition(firstItem_, kNewsItemRecordLength));
-    WriteBytes(fileNumber_, Bytes(current_));
+    WriteBytes(fileNumber_,
+               std::string_view(reinterpret_cast<const char*>(records_.data()),
+                                used_ * static_cast<std::size_t>(kNewsItemRecordLength)));
     used_ = 0;
   }
 
  private:
-  static constexpr std::size_t kRecordsPerBlock = 40;
-
-  std::string_view Bytes(int block) const {
-    return {reinterpret_cast<const char*>(blocks_[block].data()),
-            used_ * static_cast<std::size_t>(kNewsItemRecordLength)};
-  }
-
-  void HandOver() {
-    if (OrderedWork::HelpersForThisMachine() == 0) {
-      WriteOut();
-      return;
-    }
-    Settle();
-    if (!work_) {
-      handle_.emplace(fileNumber_);
-      work_.emplace(1, 1, [this](std::size_t) { writeError_ = handle_->Write(position_, bytes_); });
-    }
-    mark_ = MarkWarnings();
-    position_ = RecordPosition(firstItem_, kNewsItemRecordLength);
-    bytes_ = Bytes(current_);
-    writeError_ = 0;
-    work_->Start(0);
-    writing_ = true;
-    current_ = 1 - current_;
-    used_ = 0;
-  }
-
-  std::vector<NewsItemRecord> blocks_[2];
-  int current_ = 0;
+  // About half a megabyte: measured faster than smaller blocks and than larger ones.
+  static constexpr std::size_t kRecordsPerBlock = 160;
+  std::vector<NewsItemRecord> records_;
   std::size_t used_ = 0;
   int fileNumber_ = 0;
   std::int16_t firstItem_ = 0;
-  // The block being written: where, its bytes, the warnings before it and the result.
-  std::optional<ByteWriteHandle> handle_;
-  std::int64_t position_ = 0;
-  std::string_view bytes_;
-  WarningsMark mark_;
-  int writeError_ = 0;
-  bool writing_ = false;
-  std::optional<OrderedWork> work_;  // last: it stops before what it writes goes
 };
 
 // The import's sink: news.dat, created with the first item.
@@ -323,7 +272,6 @@ class ItemFileSink : public NewsItemSink {
     }
     block_.Add(items_, static_cast<std::int16_t>(header.item));
   }
-  void Settle() { block_.Settle(); }
   void WriteOut() { block_.WriteOut(); }
   int items() const { return items_; }
 
@@ -433,8 +381,6 @@ void ReadNewsSource(const Text& separator) {
   try {
     ReadNewsItems(source, separator, sink);
   } catch (...) {
-    // A block that failed to go out before the stop is the run's first error.
-    sink.Settle();
     // The records read before the stop belong in news.dat as they would have been.
     try {
       sink.WriteOut();

@@ -65,22 +65,6 @@ void WriteBytes(int number, std::string_view text, SourcePlace where) {
   if (entry.pending.size() >= kWriteBufferSize) WritePending(entry, where);
 }
 
-ByteWriteHandle::ByteWriteHandle(int number, SourcePlace where) {
-  OpenFile& entry = FileEntry(number, FileKind::kByte, where);
-  WritePending(entry, where);
-  entry_ = &entry;
-}
-
-int ByteWriteHandle::Write(std::int64_t position, std::string_view text) const {
-  if (text.empty()) return 0;
-  if (entry_->refusedWriting != 0) return entry_->refusedWriting;
-  return entry_->fd.WriteAllAt(position - 1, text.data(), text.size());
-}
-
-void ByteWriteHandle::Fail(int error, SourcePlace where) const {
-  FileErrorStop(error, FileAction::kWrite, entry_->name, where);
-}
-
 std::int64_t AppendPosition(std::string_view name, SourcePlace where) {
   return AppendPosition(ResolveName(name, where), where);
 }

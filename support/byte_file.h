@@ -10,10 +10,6 @@
 #include "support/source_place.h"
 
 namespace heraldn {
-struct OpenFile;
-}
-
-namespace heraldn {
 
 // A missing file is created (a directory of the path missing: error 76); a file that
 // refuses writing is opened for reading only, and refuses the first write (75 or 70).
@@ -26,21 +22,6 @@ void CreateByteFile(std::string_view name, int number, SourcePlace where = Sourc
 void SetPosition(int number, std::int64_t position, SourcePlace where = SourcePlace::Here());
 // Exactly the bytes of the text; an empty text writes nothing.
 void WriteBytes(int number, std::string_view text, SourcePlace where = SourcePlace::Here());
-
-// An open byte file written from another thread, for as long as the file stays open:
-// the descriptor is taken from the table once, on the calling thread, and nothing of
-// the table is touched after that; the position the table keeps does not move.
-class ByteWriteHandle {
- public:
-  explicit ByteWriteHandle(int number, SourcePlace where = SourcePlace::Here());
-  // text at position (from 1): 0, or the errno WriteBytes would stop the run with.
-  int Write(std::int64_t position, std::string_view text) const;
-  // The stop WriteBytes gives for a write that failed with error.
-  [[noreturn]] void Fail(int error, SourcePlace where = SourcePlace::Here()) const;
-
- private:
-  const OpenFile* entry_;
-};
 
 // The position (from 1) at which appended bytes begin: that of a Ctrl-Z among the
 // last 128 bytes, else the length plus 1. A missing file is created empty; one that

@@ -107,17 +107,6 @@ void Warn(std::string_view kind, std::string file, int line, std::string message
   state.warnings.push_back(std::move(gathered));
 }
 
-WarningsMark MarkWarnings() {
-  WarningsMark mark;
-  for (const GatheredKind& gathered : state.warnings) mark.others.push_back(gathered.others);
-  return mark;
-}
-
-void RollBackWarnings(const WarningsMark& mark) {
-  if (state.warnings.size() > mark.others.size()) state.warnings.resize(mark.others.size());
-  for (std::size_t i = 0; i < state.warnings.size(); ++i) state.warnings[i].others = mark.others[i];
-}
-
 bool CountIfGathered(std::string_view kind, std::string_view file) {
   for (GatheredKind& gathered : state.warnings) {
     if (gathered.kind == kind && gathered.file == file) {

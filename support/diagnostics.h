@@ -43,13 +43,6 @@ void Warn(std::string_view kind, std::string file, int line, std::string message
 // When a warning of that kind in that file is gathered already, counts one more of
 // it, as Warn would, and gives true: the caller need not build the message.
 bool CountIfGathered(std::string_view kind, std::string_view file);
-// The warnings gathered so far, to go back to: a run that learns late that it had
-// stopped at an earlier point takes back what it gathered after that point.
-struct WarningsMark {
-  std::vector<int> others;  // the count of each kind gathered by then
-};
-WarningsMark MarkWarnings();
-void RollBackWarnings(const WarningsMark& mark);
 // Writes a note at once.
 void Note(std::string_view message);
 // Writes the error's line at once.

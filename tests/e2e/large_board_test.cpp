@@ -1,6 +1,6 @@
-// Boards of many items, which the run reads, writes and makes in blocks of 40 items
-// on several threads: the bulletins, the warnings and a stop must come out as they do
-// for the same items run a few at a time.
+// Boards of many items, which the run imports in blocks and whose bulletins it makes
+// in blocks of 40 items on several threads: the bulletins, the warnings and a stop
+// must come out as they do for the same items run a few at a time.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -108,10 +108,10 @@ TEST_F(LargeBoardTest, HeaderTooWideStopsAtItsItem) {
 }
 
 // A disk that fills while news.dat is written stops the run at that block, with the
-// warnings of the items up to it: none of those read while it was being written.
+// warnings of the items up to it and none after.
 TEST_F(LargeBoardTest, DiskFullInNewsDatStopsAtTheBlockThatFailed) {
   predictRuns_ = false;  // the check cannot foresee a full disk
-  const std::string news = Items(1, 400, true);
+  const std::string news = Items(1, 600, true);
   const std::string log = PathOf("calls");
   ASSERT_EQ(0, RunNews(news, {"FAULT_SHIM_LOG=" + log}).exitStatus);
   std::ifstream in(log);
@@ -130,12 +130,12 @@ TEST_F(LargeBoardTest, DiskFullInNewsDatStopsAtTheBlockThatFailed) {
   RunResult run = RunNews(news, {"FAULT_SHIM_FULL_AT=" + std::to_string(point)});
   EXPECT_EQ(255, run.exitStatus);
   EXPECT_NE(std::string::npos, run.output.find("\r\nDisk full in module HERALDN")) << run.output;
-  // The third block holds items 81 to 120.
+  // The third block holds items 321 to 480.
   EXPECT_NE(std::string::npos,
-            run.errors.find("heraldn: news.txt: warning: 119 more header lines cut at their "
+            run.errors.find("heraldn: news.txt: warning: 479 more header lines cut at their "
                             "field's width\n"))
       << run.errors;
-  EXPECT_EQ(2 * 40 * 3274, static_cast<long>(ReadFile("news.dat").size()));
+  EXPECT_EQ(2 * 160 * 3274, static_cast<long>(ReadFile("news.dat").size()));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "support/run_error.h"
 
@@ -60,19 +59,6 @@ TEST(DiagnosticsTest, LaterWarningsOfAKindAreCountedInOneLine) {
   SetQuietDiagnostics(false);
   EXPECT_EQ("", written);
   SendDiagnosticsForTest(nullptr);
-}
-
-TEST(DiagnosticsTest, WarningsAfterAMarkAreTakenBack) {
-  Warn("long", "news.txt", 12, "item 3 has 40 body lines", "items with more than 35 body lines");
-  Warn("long", "news.txt", 50, "item 9 has 36 body lines", "items with more than 35 body lines");
-  const WarningsMark mark = MarkWarnings();
-  Warn("long", "news.txt", 90, "item 12 has 37 body lines", "items with more than 35 body lines");
-  Warn("utf-8", "news.txt", 7, "UTF-8", "UTF-8 warnings");
-  RollBackWarnings(mark);
-  std::vector<Finding> findings = TakeWarnings();
-  ASSERT_EQ(2u, findings.size());
-  EXPECT_EQ(12, findings[0].line);
-  EXPECT_EQ("1 more items with more than 35 body lines", findings[1].message);
 }
 
 TEST(DiagnosticsTest, AnErrorWithoutAMessageGivesItsOwnText) {
