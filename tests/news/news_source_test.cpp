@@ -164,13 +164,13 @@ TEST_F(NewsSourceTest, EveryRecordHoldsOnlyItsOwnLines) {
   }
   ASSERT_EQ(0, Import(CrLfLines(lines)));
   std::string bytes = ReadFile("news.dat");
-  ASSERT_EQ(static_cast<std::size_t>(kItems * kNewsItemRecordLength), bytes.size());
+  const auto length = static_cast<std::size_t>(kNewsItemRecordLength);
+  ASSERT_EQ(kItems * length, bytes.size());
   for (int n = 1; n <= kItems; ++n) {
-    std::string record = bytes.substr(static_cast<std::size_t>((n - 1) * kNewsItemRecordLength),
-                                      kNewsItemRecordLength);
+    std::string record = bytes.substr(static_cast<std::size_t>(n - 1) * length, length);
     int body = n % 3 == 1 ? 30 : n % 5;
-    std::size_t unused = static_cast<std::size_t>(122 + 90 * body);
-    EXPECT_EQ(Repeat(static_cast<int>(3272 - unused), ' '), record.substr(unused, 3272 - unused))
+    std::size_t unused = 122 + 90 * static_cast<std::size_t>(body);
+    EXPECT_EQ(std::string(3272 - unused, ' '), record.substr(unused, 3272 - unused))
         << "item " << n;
   }
 }
