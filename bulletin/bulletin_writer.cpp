@@ -298,7 +298,7 @@ void DeliverBlock(const FormattedBlock& block, GatheredBulletin& gathered) {
   }
   if (block.stoppedAt >= 0) {
     HeaderTextBuffer header;
-    HeaderText(block.records[static_cast<std::size_t>(block.stoppedAt)], header);
+    HeaderText(block.records[static_cast<std::size_t>(block.stoppedAt)], header);  // stops
   }
 }
 
