@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace heraldn {
@@ -22,17 +23,12 @@ OrderedWork::OrderedWork(int helpers, std::size_t slots, std::function<void(std:
   sigset_t previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
+  // Room first, so that only the start of a thread can fail in the loop.
+  helpers_.reserve(static_cast<std::size_t>(std::max(helpers, 0)));
   try {
     for (int i = 0; i < helpers; ++i) helpers_.emplace_back([this] { Serve(); });
-  } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    queued_.notify_all();
-    for (std::thread& helper : helpers_) helper.join();
-    throw;
+  } catch (const std::system_error&) {
+    // A system that refuses more threads (a task limit) leaves the work to fewer.
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -48,12 +44,15 @@ OrderedWork::~OrderedWork() {
 }
 
 void OrderedWork::Start(std::size_t slot) {
-  {
-    std::lock_guard lock(mutex_);
-    done_[slot] = false;
-    failures_[slot] = nullptr;
-    queue_.push_back(slot);
+  std::unique_lock lock(mutex_);
+  done_[slot] = false;
+  failures_[slot] = nullptr;
+  if (helpers_.empty()) {
+    Run(slot, lock);
+    return;
   }
+  queue_.push_back(slot);
+  lock.unlock();
   queued_.notify_one();
 }
 
@@ -70,18 +69,23 @@ void OrderedWork::Serve() {
     if (stopping_) return;
     std::size_t slot = queue_.front();
     queue_.pop_front();
-    lock.unlock();
-    std::exception_ptr failure;
-    try {
-      work_(slot);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    lock.lock();
-    failures_[slot] = failure;
-    done_[slot] = true;
-    finished_.notify_all();
+    Run(slot, lock);
   }
+}
+
+// The job of slot, run with the lock let go; its end is noted under the lock.
+void OrderedWork::Run(std::size_t slot, std::unique_lock<std::mutex>& lock) {
+  lock.unlock();
+  std::exception_ptr failure;
+  try {
+    work_(slot);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  lock.lock();
+  failures_[slot] = failure;
+  done_[slot] = true;
+  finished_.notify_all();
 }
 
 int OrderedWork::HelpersForThisMachine() {

@@ -17,7 +17,8 @@ namespace heraldn {
 
 class OrderedWork {
  public:
-  // helpers threads run work(slot) for the slots (0 .. slots - 1) handed to Start.
+  // Up to helpers threads run work(slot) for the slots (0 .. slots - 1) handed to
+  // Start: as many as the system lets start. With none, Start runs each job itself.
   OrderedWork(int helpers, std::size_t slots, std::function<void(std::size_t)> work);
   // Lets the jobs under way end, drops those not begun and joins the helpers.
   ~OrderedWork();
@@ -34,6 +35,7 @@ class OrderedWork {
 
  private:
   void Serve();
+  void Run(std::size_t slot, std::unique_lock<std::mutex>& lock);
 
   std::function<void(std::size_t)> work_;
   std::mutex mutex_;

@@ -2,6 +2,7 @@
 // in blocks of 40 items on several threads: the bulletins, the warnings and a stop
 // must come out as they do for the same items run a few at a time.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -80,6 +81,40 @@ TEST_F(LargeBoardTest, BulletinsAreThoseOfTheItemsRunAFewAtATime) {
       "heraldn: news.txt: warning: " +
           std::to_string(unnamed - 1) + " more colour markups that name no colour\n",
       run.errors);
+}
+
+// A system that lets the run start no thread (a task limit) gets the same bulletins,
+// made on the run's own thread.
+TEST_F(LargeBoardTest, ARunThatMayStartNoThreadWritesTheSameBulletins) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user under a task limit";
+  constexpr int kNobody = 65534;
+  RunResult free = RunNews(Items(1, 300));
+  ASSERT_EQ(0, free.exitStatus) << free.errors;
+  std::vector<std::string> bulletins;
+  for (const std::string& name : kBulletins) bulletins.push_back(ReadFile(name));
+
+  WriteFile("heraldn.cfg", Configuration());
+  WriteFile("news.txt", Items(1, 300));
+  for (const std::string& name : ListFiles()) {
+    ASSERT_EQ(0, lchown(PathOf(name).c_str(), kNobody, kNobody)) << name;
+  }
+  ASSERT_EQ(0, chown(board_.c_str(), kNobody, kNobody));
+  // One task for the user: the run itself, and no thread beside it.
+  struct rlimit before;
+  ASSERT_EQ(0, getrlimit(RLIMIT_NPROC, &before));
+  struct rlimit one = {1, before.rlim_max};  // the soft limit only, so it can go back
+  ASSERT_EQ(0, setrlimit(RLIMIT_NPROC, &one));
+  std::vector<std::string> environment = RunEnvironment("");
+  // A sanitizer build's leak check needs a task of its own at the end.
+  environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+  RunResult limited = RunHeraldnAs(kNobody, environment);
+  ASSERT_EQ(0, setrlimit(RLIMIT_NPROC, &before));
+  EXPECT_EQ(0, limited.exitStatus) << limited.errors;
+  EXPECT_EQ(free.output, limited.output);
+  EXPECT_EQ(free.errors, limited.errors);
+  for (std::size_t i = 0; i < kBulletins.size(); ++i) {
+    EXPECT_TRUE(bulletins[i] == ReadFile(kBulletins[i])) << kBulletins[i] << " differs";
+  }
 }
 
 // The first item whose header does not fit stops the run where it stands, after the

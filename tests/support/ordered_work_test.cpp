@@ -4,6 +4,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace heraldn {
@@ -48,6 +49,27 @@ TEST(OrderedWorkTest, AJobsFailureIsThrownWhereItIsTakenBack) {
   EXPECT_THROW(work.Wait(1), std::runtime_error);
   work.Start(1);  // the slot serves again
   EXPECT_THROW(work.Wait(1), std::runtime_error);
+}
+
+// Without helpers (none asked for, or none the system would start) each job runs
+// on the calling thread as it is handed out, and its failure still waits for Wait.
+TEST(OrderedWorkTest, WithoutHelpersEachJobRunsAsItIsStarted) {
+  std::vector<std::size_t> ran;
+  const std::thread::id caller = std::this_thread::get_id();
+  bool onCaller = true;
+  OrderedWork work(0, 3, [&](std::size_t slot) {
+    onCaller = onCaller && std::this_thread::get_id() == caller;
+    ran.push_back(slot);
+    if (slot == 2) throw std::runtime_error("slot 2 failed");
+  });
+  work.Start(1);
+  work.Start(0);
+  EXPECT_EQ((std::vector<std::size_t>{1, 0}), ran);
+  work.Start(2);
+  work.Wait(1);
+  work.Wait(0);
+  EXPECT_THROW(work.Wait(2), std::runtime_error);
+  EXPECT_TRUE(onCaller);
 }
 
 TEST(OrderedWorkTest, StoppingWithJobsQueuedDropsThem) {
