@@ -90,8 +90,8 @@ TEST_F(LargeBoardTest, ARunThatMayStartNoThreadWritesTheSameBulletins) {
   constexpr int kNobody = 65534;
   RunResult free = RunNews(Items(1, 300));
   ASSERT_EQ(0, free.exitStatus) << free.errors;
-  std::vector<std::string> bulletins;
-  for (const std::string& name : kBulletins) bulletins.push_back(ReadFile(name));
+  std::vector<std::string> bulletins(kBulletins.size());
+  for (std::size_t i = 0; i < kBulletins.size(); ++i) bulletins[i] = ReadFile(kBulletins[i]);
 
   WriteFile("heraldn.cfg", Configuration());
   WriteFile("news.txt", Items(1, 300));
