@@ -29,9 +29,20 @@ bool IsSeparatorLine(std::string_view line, const Text& separator) {
 }
 
 NewsItemReader::NewsItemReader(int fileNumber, Text separator)
-    : fileNumber_(fileNumber), separator_(std::move(separator)) {}
+    : lines_(fileNumber), separator_(std::move(separator)) {
+  // A blank may begin any of them; a first letter, in either case, the separator.
+  mayBeginSeparator_[static_cast<unsigned char>(kBlank)] = true;
+  if (!separator_.empty()) {
+    for (int byte = 0; byte < 256; ++byte) {
+      auto first = static_cast<unsigned char>(separator_[0]);
+      if (byte == first || UpperCaseByte(static_cast<unsigned char>(byte)) == first) {
+        mayBeginSeparator_[static_cast<std::size_t>(byte)] = true;
+      }
+    }
+  }
+}
 
-bool NewsItemReader::AtEnd() const { return AtEndOfText(fileNumber_); }
+bool NewsItemReader::AtEnd() { return lines_.AtEnd(); }
 
 std::string SeparatorDescription(const Text& separator) {
   return separator.empty() ? "(an empty line)" : Quoted(separator);
@@ -40,7 +51,7 @@ std::string SeparatorDescription(const Text& separator) {
 std::string_view NewsItemReader::ReadLine(Text& spill) {
   std::string_view line;
   try {
-    line = ReadTextLineView(fileNumber_, spill);
+    line = lines_.ReadView(spill);
   } catch (RunError& error) {
     if (error.number() == kInputPastEndOfFile) EndedInsideItem(error);
     throw;
@@ -86,7 +97,7 @@ void NewsItemReader::EndedInsideItem(RunError& error) const {
 const NewsItemHeader& NewsItemReader::ReadHeader() {
   NewsItemHeader& header = header_;
   ++item_;
-  firstLine_ = TextLinesRead(fileNumber_) + 1;
+  firstLine_ = lines_.LinesRead() + 1;
   bodyLines_ = 0;
   lookalikeLine_ = 0;
   blankFirstLine_ = false;
@@ -123,6 +134,12 @@ bool StartsLikeSeparator(std::string_view trimmed, const Text& separator) {
 
 bool NewsItemReader::ReadBodyLine(std::string_view& line, Text& spill) {
   line = ReadLine(spill);
+  // Most lines begin with a byte that begins neither the separator line nor a line
+  // like it, and so are body lines without further looking.
+  if (!line.empty() && !mayBeginSeparator_[static_cast<unsigned char>(line[0])]) {
+    ++bodyLines_;
+    return true;
+  }
   std::string_view trimmed = TrimView(line);
   if (IsTrimmedSeparator(trimmed, separator_)) return false;
   ++bodyLines_;
@@ -130,7 +147,7 @@ bool NewsItemReader::ReadBodyLine(std::string_view& line, Text& spill) {
   // another case, or the separator with more after it.
   if (lookalikeLine_ == 0 && !separator_.empty()) {
     if (StartsLikeSeparator(trimmed, separator_)) {
-      lookalikeLine_ = TextLinesRead(fileNumber_);
+      lookalikeLine_ = lines_.LinesRead();
       lookalike_ = Text(trimmed);
     }
   }
@@ -290,7 +307,7 @@ void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
   std::int16_t itemCounter = 0;
   Text spill;
   std::string_view line;
-  auto lineRead = [source] { return TextLinesRead(source); };
+  auto lineRead = [&reader] { return reader.LinesRead(); };
   while (!reader.AtEnd()) {
     itemCounter = static_cast<std::int16_t>(itemCounter + 1);  // wraps as 16 bits do
     const NewsItemHeader& header = reader.ReadHeader();
@@ -313,10 +330,10 @@ void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
     record.headline.Store(header.headline);
     int stored = 0;
     while (reader.ReadBodyLine(line, spill)) {
-      if (!TextLineWasAscii(source)) utf8.Add(line, lineRead);
+      if (!reader.LastLineAscii()) utf8.Add(line, lineRead);
       if (stored < kBodySlots) record.bodyLines[stored++].Store(line);
     }
-    if (!TextLineWasAscii(source)) utf8.Add(line, lineRead);
+    if (!reader.LastLineAscii()) utf8.Add(line, lineRead);
     record.BlankSlots(stored, filledBefore);
     if (reader.bodyLines() > kBodySlots) {
       Warn("body-lines", file, header.firstLine,

@@ -4,6 +4,7 @@
 // empty or all-blank line).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "support/record_file.h"
 #include "support/run_error.h"
 #include "support/text.h"
+#include "support/text_input.h"
 
 namespace heraldn {
 
@@ -33,7 +35,7 @@ class NewsItemReader {
  public:
   NewsItemReader(int fileNumber, Text separator);
 
-  bool AtEnd() const;
+  bool AtEnd();
   // The item's three header lines, kept until the next item's.
   const NewsItemHeader& ReadHeader();
   // The next body line of the item, or false when the separator line (consumed)
@@ -44,14 +46,19 @@ class NewsItemReader {
   bool ReadBodyLine(std::string_view& line, Text& spill);
   // The body lines of the current item read so far.
   int bodyLines() const { return bodyLines_; }
+  // Whether the last line read is known to be plain ASCII.
+  bool LastLineAscii() const { return lines_.LastLineAscii(); }
+  int LinesRead() const { return lines_.LinesRead(); }
 
  private:
   std::string_view ReadLine(Text& spill);
   void ReadHeaderLine(Text& line);
   [[noreturn]] void EndedInsideItem(RunError& error) const;
 
-  int fileNumber_;
+  TextLineReader lines_;
   Text separator_;
+  // The first bytes of lines that may be the separator line or look like it.
+  std::array<bool, 256> mayBeginSeparator_{};
   NewsItemHeader header_;
   int item_ = 0;
   int firstLine_ = 0;

@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -40,6 +44,25 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 // at a time. In each word the lowest flagged byte is exact, as a borrow only ever
 // runs upwards from a byte below 32. The bytes passed are ORed into seen.
 const char* NextControlByte(const char* at, const char* end, std::uint64_t& seen) {
+#if defined(__SSE2__)
+  {
+    const __m128i kBelow32 = _mm_set1_epi8(31);
+    while (end - at >= 16) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      // A byte at most 31 is its own minimum with 31.
+      auto control = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, kBelow32), bytes)));
+      auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+      if (control != 0) {
+        int before = std::countr_zero(control);
+        if ((high & ((1u << before) - 1)) != 0) seen |= kHighBits;
+        return at + before;
+      }
+      if (high != 0) seen |= kHighBits;
+      at += 16;
+    }
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     while (end - at >= 8) {
@@ -164,12 +187,19 @@ void ReadLineByRule(OpenFile& entry, Text& line, SourcePlace where) {
 
 }  // namespace
 
-std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where) {
-  OpenFile& entry = FileEntry(number, FileKind::kTextInput, where);
-  if (PeekByte(entry, where) < 0) {
-    ErrorStop(kInputPastEndOfFile,
-              {DisplayName(entry.name), entry.linesRead, 0, "input past the end of the file"},
-              where);
+namespace {
+
+// The line rule on the entry: the fast path for a line that stands whole in the
+// buffer, the byte-by-byte rule for every other.
+std::string_view ReadLineView(OpenFile& entry, Text& spill, SourcePlace where) {
+  // A byte waiting in the buffer that is no Ctrl-Z means data is left.
+  if (entry.bufferStart >= entry.bufferEnd || entry.atEnd ||
+      entry.buffer[entry.bufferStart] == kCtrlZ) {
+    if (PeekByte(entry, where) < 0) {
+      ErrorStop(kInputPastEndOfFile,
+                {DisplayName(entry.name), entry.linesRead, 0, "input past the end of the file"},
+                where);
+    }
   }
   // Most lines are ordinary bytes and CR LF, wholly in the buffer: they are read
   // where they stand. A Ctrl-Z right after the line end is left to the rule, which
@@ -193,6 +223,25 @@ std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where) {
   ReadLineByRule(entry, spill, where);
   return spill;
 }
+
+}  // namespace
+
+std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where) {
+  return ReadLineView(FileEntry(number, FileKind::kTextInput, where), spill, where);
+}
+
+TextLineReader::TextLineReader(int number, SourcePlace where)
+    : entry_(&FileEntry(number, FileKind::kTextInput, where)) {}
+
+std::string_view TextLineReader::ReadView(Text& spill, SourcePlace where) {
+  return ReadLineView(*entry_, spill, where);
+}
+
+bool TextLineReader::AtEnd(SourcePlace where) { return PeekByte(*entry_, where) < 0; }
+
+bool TextLineReader::LastLineAscii() const { return entry_->lastLineAscii; }
+
+int TextLineReader::LinesRead() const { return entry_->linesRead; }
 
 void ReadTextLineInto(int number, Text& line, SourcePlace where) {
   std::string_view read = ReadTextLineView(number, line, where);

@@ -30,6 +30,23 @@ void ReadTextLineInto(int number, Text& line, SourcePlace where = SourcePlace::H
 std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where = SourcePlace::Here());
 bool AtEndOfText(int number, SourcePlace where = SourcePlace::Here());
 
+struct OpenFile;
+
+// One open text input read line by line from one place: its entry is looked up
+// once, not for every line. Valid for as long as the file stays open.
+class TextLineReader {
+ public:
+  explicit TextLineReader(int number, SourcePlace where = SourcePlace::Here());
+  // ReadTextLineView, AtEndOfText, TextLineWasAscii and TextLinesRead of the file.
+  std::string_view ReadView(Text& spill, SourcePlace where = SourcePlace::Here());
+  bool AtEnd(SourcePlace where = SourcePlace::Here());
+  bool LastLineAscii() const;
+  int LinesRead() const;
+
+ private:
+  OpenFile* entry_;
+};
+
 // Whether the last line read is known to hold no byte above 127; false when that
 // is not known.
 bool TextLineWasAscii(int number);

@@ -196,6 +196,42 @@ TEST_F(NewsSourceTest, EndOfFileInsideAnItemStopsTheRunAfterTheItemsBeforeIt) {
   }
 }
 
+// An item that runs into the end of the file names the first body line that looks
+// like its separator: the separator's letters in another case or with more after
+// them, blanks around it allowed; no line starting otherwise is named.
+TEST_F(NewsSourceTest, AnItemWithoutItsSeparatorNamesTheLineThatLooksLikeIt) {
+  struct Case {
+    std::string separator;
+    std::vector<std::string> body;
+    std::string named;  // empty: no line named
+  } cases[] = {
+      {"END", {"text", "end"}, "line 5 \"end\""},
+      {"END", {"text", "  Ending  ", "end"}, "line 5 \"Ending\""},
+      {"END", {"the end", "xEND", " E N D"}, ""},
+      {"***", {"a", "**** x"}, "line 5 \"**** x\""},
+      {"***", {"** *", "*"}, ""},
+      {"", {"text", "x"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = {"d", "e", "h"};
+    lines.insert(lines.end(), c.body.begin(), c.body.end());
+    WriteFile("news.txt", CrLfLines(lines));
+    std::string message;
+    try {
+      ReadNewsSource(c.separator);
+    } catch (const RunError& stop) {
+      EXPECT_EQ(kInputPastEndOfFile, stop.number());
+      message = stop.context().message;
+    }
+    CloseAllFilesAfterError();
+    bool named = message.find(" is not that separator line") != std::string::npos;
+    EXPECT_EQ(!c.named.empty(), named) << message;
+    if (named) {
+      EXPECT_NE(std::string::npos, message.find(c.named)) << message;
+    }
+  }
+}
+
 TEST_F(NewsSourceTest, ImportStartsFromAnEmptyItemFile) {
   WriteFile("news.dat", Repeat(5 * kNewsItemRecordLength, '\x07'));
   ASSERT_EQ(0, Import(CrLfLines({"d", "e", "h", "***"})));

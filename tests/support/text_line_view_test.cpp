@@ -66,9 +66,20 @@ TEST_F(FilesTest, ALineWithAHighByteIsNeverTakenForAscii) {
     EXPECT_FALSE(TextLineWasAscii(1)) << at;
     CloseFile(1);
   }
-  WriteFile("lines.txt", "no line end");
+  // Near the end of the buffer the high byte of the next line stands in the same
+  // eight bytes as this line's end.
+  WriteFile("lines.txt",
+            "abc\r\nd\xe9"
+            "fgh\r\n");
   OpenTextInput("lines.txt", 1);
   Text spill;
+  ReadTextLineView(1, spill);
+  EXPECT_TRUE(TextLineWasAscii(1));
+  ReadTextLineView(1, spill);
+  EXPECT_FALSE(TextLineWasAscii(1));
+  CloseFile(1);
+  WriteFile("lines.txt", "no line end");
+  OpenTextInput("lines.txt", 1);
   ReadTextLineView(1, spill);
   EXPECT_FALSE(TextLineWasAscii(1));
   CloseFile(1);
