@@ -1,16 +1,6 @@
 #include "support/fixed_field.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace heraldn {
-
-void StoreField(char* field, int width, std::string_view text) {
-  std::size_t size = static_cast<std::size_t>(width);
-  std::size_t copied = std::min(text.size(), size);
-  std::memcpy(field, text.data(), copied);
-  std::memset(field + copied, kBlank, size - copied);
-}
 
 Text FieldText(const char* field, int width) {
   return Text(field, static_cast<std::size_t>(width));

@@ -3,7 +3,9 @@
 // record made of them has no padding and its size is the sum of its fields.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "support/text.h"
@@ -11,7 +13,13 @@
 namespace heraldn {
 
 // The fixed-field rule: the first min(length, width) bytes, then blanks to the width.
-void StoreField(char* field, int width, std::string_view text);
+// Inline, so that a field's width is known where it is stored: the blanks then go in
+// as a few wide stores, and the text over them.
+inline void StoreField(char* field, int width, std::string_view text) {
+  auto size = static_cast<std::size_t>(width);
+  std::memset(field, kBlank, size);
+  std::memcpy(field, text.data(), std::min(text.size(), size));
+}
 // All width bytes of the field, filling blanks included.
 Text FieldText(const char* field, int width);
 

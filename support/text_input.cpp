@@ -154,7 +154,9 @@ namespace {
 
 // The line rule byte by byte, for the lines the fast path leaves: those meeting the
 // buffer's edge and those holding a byte the rule treats specially.
-void ReadLineByRule(OpenFile& entry, Text& line, SourcePlace where) {
+[[gnu::noinline]] std::string_view ReadLineByRule(OpenFile& entry, Text& line,
+                                                  SourcePlace where) {
+  entry.lastLineAscii = false;
   line.clear();
   bool afterLF = false;
   for (;;) {
@@ -183,11 +185,17 @@ void ReadLineByRule(OpenFile& entry, Text& line, SourcePlace where) {
     if (line.size() > static_cast<std::size_t>(kMaxTextLength)) LineTooLong(entry, where);
   }
   ++entry.linesRead;
+  return line;
 }
 
 }  // namespace
 
 namespace {
+
+[[noreturn]] void InputPastEnd(const OpenFile& entry, SourcePlace where) {
+  ErrorStop(kInputPastEndOfFile,
+            {DisplayName(entry.name), entry.linesRead, 0, "input past the end of the file"}, where);
+}
 
 // The line rule on the entry: the fast path for a line that stands whole in the
 // buffer, the byte-by-byte rule for every other.
@@ -195,11 +203,7 @@ std::string_view ReadLineView(OpenFile& entry, Text& spill, SourcePlace where) {
   // A byte waiting in the buffer that is no Ctrl-Z means data is left.
   if (entry.bufferStart >= entry.bufferEnd || entry.atEnd ||
       entry.buffer[entry.bufferStart] == kCtrlZ) {
-    if (PeekByte(entry, where) < 0) {
-      ErrorStop(kInputPastEndOfFile,
-                {DisplayName(entry.name), entry.linesRead, 0, "input past the end of the file"},
-                where);
-    }
+    if (PeekByte(entry, where) < 0) InputPastEnd(entry, where);
   }
   // Most lines are ordinary bytes and CR LF, wholly in the buffer: they are read
   // where they stand. A Ctrl-Z right after the line end is left to the rule, which
@@ -219,9 +223,7 @@ std::string_view ReadLineView(OpenFile& entry, Text& spill, SourcePlace where) {
     entry.lastLineAscii = (seen & kHighBits) == 0;
     return std::string_view(begin, length);
   }
-  entry.lastLineAscii = false;
-  ReadLineByRule(entry, spill, where);
-  return spill;
+  return ReadLineByRule(entry, spill, where);
 }
 
 }  // namespace
