@@ -154,8 +154,7 @@ namespace {
 
 // The line rule byte by byte, for the lines the fast path leaves: those meeting the
 // buffer's edge and those holding a byte the rule treats specially.
-[[gnu::noinline]] std::string_view ReadLineByRule(OpenFile& entry, Text& line,
-                                                  SourcePlace where) {
+[[gnu::noinline]] std::string_view ReadLineByRule(OpenFile& entry, Text& line, SourcePlace where) {
   entry.lastLineAscii = false;
   line.clear();
   bool afterLF = false;
