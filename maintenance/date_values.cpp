@@ -296,9 +296,12 @@ std::int32_t DayNumberFromDate(int year, int month, int day) {
 
 int CurrentYear() { return LocalDate().tm_year + 1900; }
 
-std::int32_t TodayDayNumber() {
+std::int32_t TodayDayNumber() { return ReadLocalToday().dayNumber; }
+
+LocalToday ReadLocalToday() {
   const std::tm local = LocalDate();
-  return DayNumberFromDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  const int year = local.tm_year + 1900;
+  return {year, DayNumberFromDate(year, local.tm_mon + 1, local.tm_mday)};
 }
 
 std::int32_t DateTextToDayNumber(std::string_view text, const CountrySettings& settings,
@@ -313,7 +316,11 @@ std::int32_t DateTextToDayNumber(std::string_view text) {
 }
 
 std::optional<std::int32_t> DayNumberOfDateText(std::string_view text) {
-  return DayNumberOfText(text, CurrentCountrySettings(), CurrentYear());
+  return DayNumberOfDateText(text, CurrentYear());
+}
+
+std::optional<std::int32_t> DayNumberOfDateText(std::string_view text, int currentYear) {
+  return DayNumberOfText(text, CurrentCountrySettings(), currentYear);
 }
 
 }  // namespace heraldn

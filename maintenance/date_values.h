@@ -16,12 +16,22 @@ inline constexpr std::int32_t kLastDayNumber = 65380;    // 31 December 2078
 // The day number of the system clock's current local date.
 std::int32_t TodayDayNumber();
 
+// The clock's local date read once: its year, which completes partial dates, and its
+// day number.
+struct LocalToday {
+  int year = 0;
+  std::int32_t dayNumber = 0;
+};
+LocalToday ReadLocalToday();
+
 // The day number of the date written in the text, in the country's date order; a
 // time of day is checked and dropped. A text that is no date: error 5.
 std::int32_t DateTextToDayNumber(std::string_view text);
 
 // The day number, or nothing for a text that is no date; the run's settings and year.
 std::optional<std::int32_t> DayNumberOfDateText(std::string_view text);
+// The same with the year given.
+std::optional<std::int32_t> DayNumberOfDateText(std::string_view text, int currentYear);
 
 // The same with the country settings and the year that completes a partial date
 // given. Only the first 129 bytes count, and a NUL ends the text. Besides the forms

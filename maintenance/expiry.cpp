@@ -44,22 +44,29 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
   NewsItemReader reader(source, separator);
   Text spill;
   std::string_view line;
-  // Every item is judged against the same day, taken when the first date is read.
-  std::optional<std::int32_t> today;
+  // Every item is judged against the same day, and its expiry text completed with
+  // the same year, both from one look at the clock at the first item. Items often
+  // share their expiry text: one the same as the item before's is not read again.
+  std::optional<LocalToday> today;
+  Text lastExpiryText;
+  std::optional<std::int32_t> expiry;
   while (!reader.AtEnd()) {
     const NewsItemHeader& header = reader.ReadHeader();
     if (expired.size() + 1 == kFirstItemWithoutRecord) survey.unnumberedLine = header.firstLine;
     while (reader.ReadBodyLine(line, spill)) {
     }
-    std::optional<std::int32_t> expiry = DayNumberOfDateText(header.expiryLine);
+    if (!today) today = ReadLocalToday();
+    if (header.item == 1 || header.expiryLine != lastExpiryText) {
+      expiry = DayNumberOfDateText(header.expiryLine, today->year);
+      lastExpiryText = header.expiryLine;
+    }
     if (!expiry) {
       StopOrCollect(collector, RunError(kIllegalFunctionCall,
                                         {DisplayName(TextInputName(source)), header.firstLine + 1,
                                          0, ExpiryTextIsNoDate(header.item, header.expiryLine)},
                                         SourcePlace::Here()));
     }
-    if (expiry && !today) today = TodayDayNumber();
-    bool isExpired = expiry && *today > *expiry;
+    bool isExpired = expiry && today->dayNumber > *expiry;
     expired.push_back(isExpired);
     if (isExpired) survey.moved.push_back({header.item, header.firstLine, header.headline});
   }

@@ -219,6 +219,26 @@ TEST_F(ExpireOldNewsTest, RewrittenNewsTxtKeepsTheOldOnesPermissions) {
   EXPECT_EQ(CrLfLines({"kept", "31 Dec 2078", "Kept", "***"}), ReadFile("news.txt"));
 }
 
+// Each item is judged by its own expiry text, also where the item before has the same
+// text or another; an expiry text that is no date counts against each item that has it.
+TEST_F(ExpireOldNewsTest, SurveyJudgesEveryItemByItsOwnExpiryText) {
+  const char* expiries[] = {"1 Jan 1990", "1 Jan 1990", "31 Dec 2078", "31 Dec 2078",
+                            "1 Jan 1990", "never",      "never",       "1 Jan 1990"};
+  std::vector<std::string> lines;
+  for (const char* expiry : expiries) {
+    for (const char* line : {"date", expiry, "headline", "body", "***"}) lines.push_back(line);
+  }
+  WriteFile("news.txt", CrLfLines(lines));
+  ErrorCollector errors;
+  ExpirySurvey survey = SurveyExpiry("***", &errors);
+  CloseAllFilesAfterError();
+  EXPECT_EQ((std::vector<bool>{true, true, false, false, true, false, false, true}),
+            survey.expired);
+  ASSERT_EQ(2u, errors.size());
+  EXPECT_EQ(27, errors[0].context().line);
+  EXPECT_EQ(32, errors[1].context().line);
+}
+
 // Whatever stops the survey stops the run before any file changes.
 TEST_F(ExpireOldNewsTest, SurveyStopsBeforeAnyChange) {
   const std::string gone = CrLfLines({"gone", "1 Jan 1990", "Gone", "***"});
