@@ -108,35 +108,59 @@ void WriteItemLine(ReplacementFile& file, std::string_view text) {
   file.Write(kLineEnd);
 }
 
-// A line already in the written syntax, read where it stands and followed there by
-// CR LF, goes out as those bytes in one piece; any other is written anew.
+void WriteBytesTo(int file, std::string_view bytes) { WriteBytes(file, bytes); }
+void WriteBytesTo(ReplacementFile& file, std::string_view bytes) { file.Write(bytes); }
+
+// An item's lines on their way to one file. Lines that stand in news.txt's read
+// buffer as they are written, one after the other, go out together as those bytes;
+// any other line is written anew. The run held must go out before the buffer takes
+// new bytes (Flush).
 template <typename Target>
-void WriteItemLine(Target& target, std::string_view read, std::string_view written,
-                   const Text& spill) {
-  if (written.size() == read.size() && read.data() != spill.data()) {
-    const char* after = read.data() + read.size();
-    if (after[0] == '\r' && after[1] == '\n') {
-      std::string_view line(read.data(), read.size() + kLineEnd.size());
-      if constexpr (std::is_same_v<Target, int>) {
-        WriteBytes(target, line);
-      } else {
-        target.Write(line);
-      }
+class LineRun {
+ public:
+  explicit LineRun(Target& target) : target_(target) {}
+
+  // Bytes standing in the buffer, already in the written syntax.
+  void AddAsWritten(std::string_view bytes) {
+    if (bytes.data() != end_) {
+      Flush();
+      begin_ = bytes.data();
+    }
+    end_ = bytes.data() + bytes.size();
+  }
+  // A line as read, to be written as written.
+  void Add(std::string_view read, std::string_view written, const Text& spill) {
+    if (StandsAsWritten(read, written, spill)) {
+      AddAsWritten(std::string_view(read.data(), read.size() + kLineEnd.size()));
       return;
     }
+    Flush();
+    WriteItemLine(target_, written);
   }
-  WriteItemLine(target, written);
-}
+  void Flush() {
+    if (begin_ != end_) WriteBytesTo(target_, std::string_view(begin_, end_ - begin_));
+    begin_ = end_ = nullptr;
+  }
+
+ private:
+  Target& target_;
+  const char* begin_ = nullptr;
+  const char* end_ = nullptr;
+};
 
 template <typename Target>
-void WriteItem(Target& target, NewsItemReader& reader, const Text& separator, Text& spill) {
+void WriteItem(LineRun<Target>& run, NewsItemReader& reader, const Text& separator, Text& spill) {
   const NewsItemHeader& header = reader.ReadHeader();
-  WriteItemLine(target, TrimView(header.dateLine));
-  WriteItemLine(target, TrimView(header.expiryLine));
-  WriteItemLine(target, TrimView(header.headline));
+  if (std::string_view asWritten = reader.HeaderAsWritten(); !asWritten.empty()) {
+    run.AddAsWritten(asWritten);
+  } else {
+    run.Add(header.dateLine, TrimView(header.dateLine), header.dateLine);
+    run.Add(header.expiryLine, TrimView(header.expiryLine), header.expiryLine);
+    run.Add(header.headline, TrimView(header.headline), header.headline);
+  }
   std::string_view line;
-  while (reader.ReadBodyLine(line, spill)) WriteItemLine(target, line, TrimRightView(line), spill);
-  WriteItemLine(target, line, separator, spill);
+  while (reader.ReadBodyLine(line, spill)) run.Add(line, TrimRightView(line), spill);
+  run.Add(line, separator, spill);
 }
 
 struct MoveResult {
@@ -158,6 +182,18 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
 
   MoveResult result;
   NewsItemReader reader(source, separator);
+  LineRun<int> toArchive(archive);
+  std::optional<LineRun<ReplacementFile>> toKept;
+  auto flushRuns = [&] {
+    toArchive.Flush();
+    if (toKept) toKept->Flush();
+  };
+  reader.BeforeRefill(flushRuns);
+  // The runs go before the hook that names them does, also on a stop.
+  struct DropHook {
+    NewsItemReader& reader;
+    ~DropHook() { reader.BeforeRefill(nullptr); }
+  } dropHook{reader};
   Text line;
   std::int32_t itemCount = 0;
   while (!reader.AtEnd()) {
@@ -165,13 +201,17 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
     bool isExpired = static_cast<std::size_t>(itemCount) < expired.size() && expired[itemCount];
     ++itemCount;
     if (isExpired) {
-      WriteItem(archive, reader, separator, line);
+      WriteItem(toArchive, reader, separator, line);
       result.moved = static_cast<std::int16_t>(result.moved + 1);
     } else {
-      if (!kept) kept.emplace(ResolveName(kNewsSource), kRewrittenNewsFile);
-      WriteItem(*kept, reader, separator, line);
+      if (!kept) {
+        kept.emplace(ResolveName(kNewsSource), kRewrittenNewsFile);
+        toKept.emplace(*kept);
+      }
+      WriteItem(*toKept, reader, separator, line);
     }
   }
+  flushRuns();
   // Bytes behind a stray Ctrl-Z were never read as items, so they stay as they
   // are; a file that merely ends in Ctrl-Z bytes loses them.
   Text tail = BytesBehindStrayCtrlZ(source);

@@ -28,6 +28,13 @@ bool IsSeparatorLine(std::string_view line, const Text& separator) {
   return IsTrimmedSeparator(TrimView(line), separator);
 }
 
+bool StandsAsWritten(std::string_view read, std::string_view written, const Text& spill) {
+  if (written.size() != read.size() || read.data() == spill.data()) return false;
+  // A line seen where it stands ended at a CR with a byte after it in the buffer.
+  const char* after = read.data() + read.size();
+  return after[1] == '\n' && (written.data() == read.data() || written == read);
+}
+
 NewsItemReader::NewsItemReader(int fileNumber, Text separator)
     : lines_(fileNumber), separator_(std::move(separator)) {
   // A blank may begin any of them; a first letter, in either case, the separator.
@@ -64,8 +71,14 @@ std::string_view NewsItemReader::ReadLine(Text& spill) {
   return line;
 }
 
-void NewsItemReader::ReadHeaderLine(Text& line) {
+// next: where the line must stand for the header to be written as it stands; null
+// once it cannot be.
+void NewsItemReader::ReadHeaderLine(Text& line, const char*& next) {
   std::string_view read = ReadLine(line);
+  if (next != nullptr) {
+    bool asWritten = read.data() == next && StandsAsWritten(read, TrimView(read), line);
+    next = asWritten ? read.data() + read.size() + 2 : nullptr;
+  }
   if (read.data() != line.data()) line.assign(read);
 }
 
@@ -103,10 +116,15 @@ const NewsItemHeader& NewsItemReader::ReadHeader() {
   blankFirstLine_ = false;
   header.item = item_;
   header.firstLine = firstLine_;
-  ReadHeaderLine(header.dateLine);
+  headerAsWritten_ = {};
+  const char* begin = lines_.BufferedBytes().data();
+  const char* next = begin;
+  ReadHeaderLine(header.dateLine, next);
   blankFirstLine_ = TrimView(header.dateLine).empty();
-  ReadHeaderLine(header.expiryLine);
-  ReadHeaderLine(header.headline);
+  ReadHeaderLine(header.expiryLine, next);
+  ReadHeaderLine(header.headline, next);
+  if (next != nullptr)
+    headerAsWritten_ = std::string_view(begin, static_cast<std::size_t>(next - begin));
   return header;
 }
 

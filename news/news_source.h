@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@
 namespace heraldn {
 
 bool IsSeparatorLine(std::string_view line, const Text& separator);
+
+// Whether a line read, as a view valid until the next read, stands in the read buffer
+// as written would be written: the same bytes, followed there by CR LF.
+bool StandsAsWritten(std::string_view read, std::string_view written, const Text& spill);
 
 struct NewsItemHeader {
   Text dateLine;      // first header line, as read
@@ -38,6 +43,10 @@ class NewsItemReader {
   bool AtEnd();
   // The item's three header lines, kept until the next item's.
   const NewsItemHeader& ReadHeader();
+  // The three header lines with their CR LF where they stand in the read buffer, when
+  // they are written as they stand (each already trimmed); else empty. Valid until
+  // the next read.
+  std::string_view HeaderAsWritten() const { return headerAsWritten_; }
   // The next body line of the item, or false when the separator line (consumed)
   // ends the item.
   bool ReadBodyLine(Text& line);
@@ -49,10 +58,11 @@ class NewsItemReader {
   // Whether the last line read is known to be plain ASCII.
   bool LastLineAscii() const { return lines_.LastLineAscii(); }
   int LinesRead() const { return lines_.LinesRead(); }
+  void BeforeRefill(std::function<void()> call) { lines_.BeforeRefill(std::move(call)); }
 
  private:
   std::string_view ReadLine(Text& spill);
-  void ReadHeaderLine(Text& line);
+  void ReadHeaderLine(Text& line, const char*& next);
   [[noreturn]] void EndedInsideItem(RunError& error) const;
 
   TextLineReader lines_;
@@ -60,6 +70,7 @@ class NewsItemReader {
   // The first bytes of lines that may be the separator line or look like it.
   std::array<bool, 256> mayBeginSeparator_{};
   NewsItemHeader header_;
+  std::string_view headerAsWritten_;
   int item_ = 0;
   int firstLine_ = 0;
   int bodyLines_ = 0;

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct OpenFile {
   bool atEnd = false;
   int linesRead = 0;
   bool lastLineAscii = false;
+  // Called just before the buffer is read into again.
+  std::function<void()> beforeRefill;
   std::int64_t ctrlZOffset = -1;
   int ctrlZLine = 0;
   // Byte file: the write position (from 1). Byte and record files: the bytes not yet

@@ -86,6 +86,7 @@ const char* NextControlByte(const char* at, const char* end, std::uint64_t& seen
 // Fills the buffer when it is used up; false at the physical end.
 bool FillBuffer(OpenFile& entry, SourcePlace where) {
   if (entry.bufferStart < entry.bufferEnd) return true;
+  if (entry.beforeRefill) entry.beforeRefill();
   if (entry.buffer.empty()) entry.buffer.resize(kReadBufferSize);
   std::size_t size = entry.buffer.size();
   if (textReadLimit) {
@@ -243,6 +244,15 @@ bool TextLineReader::AtEnd(SourcePlace where) { return PeekByte(*entry_, where) 
 bool TextLineReader::LastLineAscii() const { return entry_->lastLineAscii; }
 
 int TextLineReader::LinesRead() const { return entry_->linesRead; }
+
+std::string_view TextLineReader::BufferedBytes() const {
+  return std::string_view(entry_->buffer.data() + entry_->bufferStart,
+                          entry_->bufferEnd - entry_->bufferStart);
+}
+
+void TextLineReader::BeforeRefill(std::function<void()> call) {
+  entry_->beforeRefill = std::move(call);
+}
 
 void ReadTextLineInto(int number, Text& line, SourcePlace where) {
   std::string_view read = ReadTextLineView(number, line, where);

@@ -42,6 +42,11 @@ class TextLineReader {
   bool AtEnd(SourcePlace where = SourcePlace::Here());
   bool LastLineAscii() const;
   int LinesRead() const;
+  // The bytes read into the buffer and not yet taken as lines.
+  std::string_view BufferedBytes() const;
+  // Has call run just before the read buffer takes new bytes, while the views of the
+  // lines read from it still hold.
+  void BeforeRefill(std::function<void()> call);
 
  private:
   OpenFile* entry_;

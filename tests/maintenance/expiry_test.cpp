@@ -239,6 +239,39 @@ TEST_F(ExpireOldNewsTest, SurveyJudgesEveryItemByItsOwnExpiryText) {
   EXPECT_EQ(32, errors[1].context().line);
 }
 
+// The rewrite copies lines that stand in the read buffer as they are written in
+// runs, and writes the others anew; whatever the sizes of the reads, so wherever the
+// buffer ends, news.txt and News.old come out the same.
+TEST_F(ExpireOldNewsTest, TheRewriteIsTheSameWhereverTheReadBufferEnds) {
+  std::string news;
+  for (int item = 1; item <= 12; ++item) {
+    const bool gone = item % 3 == 0;
+    news += CrLfLines({item % 4 == 1 ? "  date with blanks  " : "date " + std::to_string(item),
+                       gone ? "1 Jan 1990" : "31 Dec 2078", "headline " + std::to_string(item),
+                       "body", "trailing blanks   ", item == 5 ? std::string("nul\0byte", 8) : "x",
+                       "bare\nlf", item % 2 == 0 ? "  ***  " : "***"});
+  }
+  WriteFile("News.old", "old\r\n");
+  const std::string oldArchive = ReadFile("News.old");
+  WriteFile("news.txt", news);
+  ExpireOldNews();
+  const std::string kept = ReadFile("news.txt");
+  const std::string archive = ReadFile("News.old");
+  EXPECT_EQ(std::string::npos, kept.find("blanks ")) << kept;
+  EXPECT_EQ(std::string::npos, kept.find("1 Jan 1990"));
+  EXPECT_NE(std::string::npos, archive.find("headline 12\r\nbody\r\n"));
+  for (std::size_t size : {1, 2, 7, 64, 100}) {
+    SCOPED_TRACE(size);
+    WriteFile("news.txt", news);
+    WriteFile("News.old", oldArchive);
+    LimitTextReadsForTest([size] { return size; });
+    ExpireOldNews();
+    LimitTextReadsForTest(nullptr);
+    EXPECT_EQ(kept, ReadFile("news.txt"));
+    EXPECT_EQ(archive, ReadFile("News.old"));
+  }
+}
+
 // Whatever stops the survey stops the run before any file changes.
 TEST_F(ExpireOldNewsTest, SurveyStopsBeforeAnyChange) {
   const std::string gone = CrLfLines({"gone", "1 Jan 1990", "Gone", "***"});
