@@ -43,7 +43,8 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 // specially is one, and ordinary text holds none, so lines are scanned eight bytes
 // at a time. In each word the lowest flagged byte is exact, as a borrow only ever
 // runs upwards from a byte below 32. The bytes passed are ORed into seen.
-const char* NextControlByte(const char* at, const char* end, std::uint64_t& seen) {
+[[gnu::always_inline]] inline const char* NextControlByte(const char* at, const char* end,
+                                                          std::uint64_t& seen) {
 #if defined(__SSE2__)
   {
     const __m128i kBelow32 = _mm_set1_epi8(31);
