@@ -1,11 +1,11 @@
 // The floor of one heraldn run: the file traffic a run cannot avoid, done on a copy
 // of the board with fixed byte patterns in 128 KiB reads and writes, with nothing
-// parsed or formatted. It reads heraldn.cfg and news.txt once, writes news.dat
-// (3,274 bytes an item) once and reads it back for each of the three bulletins, and
-// writes bulletins of the sizes given. With the maintenance's two sizes it first does
-// that traffic as heraldn does it: a survey read and a second read of news.txt, the
-// new news.txt and the News.old append, the intent file, their flushes and the
-// rename.
+// parsed or formatted. It reads heraldn.cfg and news.txt once, writes heraldn.dat's
+// record and news.dat (3,274 bytes an item) once, reads news.dat back for each of the
+// three bulletins, writes bulletins of the sizes given and, as every run ends, deletes
+// both work files. With the maintenance's two sizes it first does that traffic as
+// heraldn does it: a survey read and a second read of news.txt, the new news.txt and
+// the News.old append, the intent file, their flushes and the rename.
 //
 // Usage: heraldn_floor ITEMS ANSI_BYTES ASCII_BYTES TEXT_BYTES [NEWS_BYTES ARCHIVE_BYTES]
 // in the board's directory; ITEMS are the items news.dat holds after the maintenance.
@@ -20,6 +20,7 @@
 namespace {
 
 constexpr long long kRecordBytes = 3274;
+constexpr long long kSettingsBytes = 217;
 constexpr std::size_t kBlockBytes = 128 * 1024;
 // About the size of the intent a run writes beside a board without News.old.
 constexpr long long kIntentBytes = 96;
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
   std::memset(block, 'n', sizeof block);
   long long items = std::atoll(argv[1]);
   ReadFile("heraldn.cfg");
+  WriteFile("heraldn.dat", kSettingsBytes);
   if (argc == 7) Maintenance(std::atoll(argv[5]), std::atoll(argv[6]));
   ReadFile("news.txt");
   WriteFile("news.dat", items * kRecordBytes);
@@ -130,6 +132,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 3; ++i) {
     ReadFile("news.dat");
     WriteFile(bulletins[i], std::atoll(argv[2 + i]));
+  }
+  const char* workFiles[] = {"news.dat", "heraldn.dat"};
+  for (const char* workFile : workFiles) {
+    if (unlink(workFile) != 0) Fail("cannot delete", workFile);
   }
   return 0;
 }
