@@ -179,11 +179,20 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
   int archive = AvailableFileNumber();
   OpenByteFile(kArchive, archive);
   SetPosition(archive, appendPosition);
+  // Flushed before the rename: its data starts for the disk as it is written.
+  WriteBackEarly(archive);
 
   MoveResult result;
   NewsItemReader reader(source, separator);
   LineRun<int> toArchive(archive);
   std::optional<LineRun<ReplacementFile>> toKept;
+  // The new news file, created with the first kept item; flushed before the rename,
+  // so its data starts for the disk as it is written.
+  auto openKept = [&] {
+    if (kept) return;
+    kept.emplace(ResolveName(kNewsSource), kRewrittenNewsFile);
+    kept->WriteBackEarly();
+  };
   auto flushRuns = [&] {
     toArchive.Flush();
     if (toKept) toKept->Flush();
@@ -204,8 +213,8 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
       WriteItem(toArchive, reader, separator, line);
       result.moved = static_cast<std::int16_t>(result.moved + 1);
     } else {
-      if (!kept) {
-        kept.emplace(ResolveName(kNewsSource), kRewrittenNewsFile);
+      if (!toKept) {
+        openKept();
         toKept.emplace(*kept);
       }
       WriteItem(*toKept, reader, separator, line);
@@ -216,7 +225,7 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
   // are; a file that merely ends in Ctrl-Z bytes loses them.
   Text tail = BytesBehindStrayCtrlZ(source);
   if (!tail.empty()) {
-    if (!kept) kept.emplace(ResolveName(kNewsSource), kRewrittenNewsFile);
+    openKept();
     kept->Write(tail);
   }
   FlushFile(archive);

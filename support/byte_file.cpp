@@ -65,6 +65,10 @@ void WriteBytes(int number, std::string_view text, SourcePlace where) {
   if (entry.pending.size() >= kWriteBufferSize) WritePending(entry, where);
 }
 
+void WriteBackEarly(int number, SourcePlace where) {
+  FileEntry(number, FileKind::kByte, where).writeBack.Enable();
+}
+
 std::int64_t AppendPosition(std::string_view name, SourcePlace where) {
   return AppendPosition(ResolveName(name, where), where);
 }

@@ -22,6 +22,9 @@ void CreateByteFile(std::string_view name, int number, SourcePlace where = Sourc
 void SetPosition(int number, std::int64_t position, SourcePlace where = SourcePlace::Here());
 // Exactly the bytes of the text; an empty text writes nothing.
 void WriteBytes(int number, std::string_view text, SourcePlace where = SourcePlace::Here());
+// For a byte file that FlushFile will force to disk: its data starts on its way there
+// as it is written.
+void WriteBackEarly(int number, SourcePlace where = SourcePlace::Here());
 
 // The position (from 1) at which appended bytes begin: that of a Ctrl-Z among the
 // last 128 bytes, else the length plus 1. A missing file is created empty; one that

@@ -86,6 +86,7 @@ void WritePending(OpenFile& entry, SourcePlace where) {
 
 void NoteWrittenUpTo(OpenFile& entry, std::int64_t end) {
   entry.knownSize = std::max(entry.knownSize, end);
+  entry.writeBack.Written(entry.fd, end);
 }
 
 void CloseFile(int number, SourcePlace where) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/early_write_back.h"
 #include "support/fd.h"
 #include "support/file_names.h"
 #include "support/source_place.h"
@@ -51,6 +52,8 @@ struct OpenFile {
   std::int64_t position = 1;
   std::int64_t pendingStart = 1;
   std::string pending;
+  // A file the run flushes: its data goes to the disk as it is written.
+  EarlyWriteBack writeBack;
 };
 
 // The lowest number from 1 that no open file carries; none left: error 67.

@@ -118,6 +118,7 @@ void ReplacementFile::WriteGathered(SourcePlace where) {
   if (error != 0) FileErrorStop(error, FileAction::kWrite, temporary_, where);
   written_ += static_cast<std::int64_t>(gathered_.size());
   gathered_.clear();
+  writeBack_.Written(fd_, written_);
 }
 
 void ReplacementFile::Write(std::string_view bytes, SourcePlace where) {
@@ -126,6 +127,7 @@ void ReplacementFile::Write(std::string_view bytes, SourcePlace where) {
     if (error != 0) FileErrorStop(error, FileAction::kWrite, temporary_, where);
     written_ += static_cast<std::int64_t>(bytes.size());
     flushed_ = false;
+    writeBack_.Written(fd_, written_);
     return;
   }
   gathered_.append(bytes);

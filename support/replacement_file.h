@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/early_write_back.h"
 #include "support/fd.h"
 #include "support/file_names.h"
 #include "support/source_place.h"
@@ -34,6 +35,9 @@ class ReplacementFile {
   ~ReplacementFile();
 
   void Write(std::string_view bytes, SourcePlace where = SourcePlace::Here());
+  // For a file that Flush or a durable Commit will force to disk: its data starts on
+  // its way there as it is written.
+  void WriteBackEarly() { writeBack_.Enable(); }
   // Writes out what is gathered and makes the temporary file's data durable.
   void Flush(SourcePlace where = SourcePlace::Here());
 
@@ -61,6 +65,7 @@ class ReplacementFile {
   std::optional<struct stat> replaced_;  // the target's status when checked
   Fd fd_;
   std::string gathered_;
+  EarlyWriteBack writeBack_;
   std::int64_t written_ = 0;
   bool created_ = false;
   bool flushed_ = false;
