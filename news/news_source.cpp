@@ -55,7 +55,8 @@ std::string SeparatorDescription(const Text& separator) {
   return separator.empty() ? "(an empty line)" : Quoted(separator);
 }
 
-std::string_view NewsItemReader::ReadLine(Text& spill) {
+// Inline in both readers of lines: it runs for every line of the file.
+[[gnu::always_inline]] inline std::string_view NewsItemReader::ReadLine(Text& spill) {
   std::string_view line;
   try {
     line = lines_.ReadView(spill);

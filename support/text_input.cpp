@@ -48,6 +48,25 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 #if defined(__SSE2__)
   {
     const __m128i kBelow32 = _mm_set1_epi8(31);
+    // Two sixteen-byte steps a turn: most lines are over thirty bytes long.
+    while (end - at >= 32) {
+      __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+      auto control = static_cast<unsigned>(
+                         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(first, kBelow32), first))) |
+                     static_cast<unsigned>(
+                         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(second, kBelow32), second)))
+                         << 16;
+      auto high = static_cast<unsigned>(_mm_movemask_epi8(first)) |
+                  static_cast<unsigned>(_mm_movemask_epi8(second)) << 16;
+      if (control != 0) {
+        int before = std::countr_zero(control);
+        if ((high & ((1u << before) - 1)) != 0) seen |= kHighBits;
+        return at + before;
+      }
+      if (high != 0) seen |= kHighBits;
+      at += 32;
+    }
     while (end - at >= 16) {
       __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       // A byte at most 31 is its own minimum with 31.
@@ -198,17 +217,12 @@ namespace {
             {DisplayName(entry.name), entry.linesRead, 0, "input past the end of the file"}, where);
 }
 
-// The line rule on the entry: the fast path for a line that stands whole in the
-// buffer, the byte-by-byte rule for every other.
-std::string_view ReadLineView(OpenFile& entry, Text& spill, SourcePlace where) {
-  // A byte waiting in the buffer that is no Ctrl-Z means data is left.
-  if (entry.bufferStart >= entry.bufferEnd || entry.atEnd ||
-      entry.buffer[entry.bufferStart] == kCtrlZ) {
-    if (PeekByte(entry, where) < 0) InputPastEnd(entry, where);
-  }
-  // Most lines are ordinary bytes and CR LF, wholly in the buffer: they are read
-  // where they stand. A Ctrl-Z right after the line end is left to the rule, which
-  // notes it as it passes.
+// The fast path of the line rule: a line of ordinary bytes ending in CR (and LF)
+// that stands whole in the buffer, taken where it stands; false for any other. A
+// Ctrl-Z right after the line end is left to the rule, which notes it as it passes.
+// It calls nothing, so that the common case costs no more than its scan.
+[[gnu::always_inline]] inline bool TakeLineInPlace(OpenFile& entry, std::string_view& line) {
+  if (entry.bufferStart >= entry.bufferEnd || entry.atEnd) return false;
   const char* begin = entry.buffer.data() + entry.bufferStart;
   const char* end = entry.buffer.data() + entry.bufferEnd;
   std::uint64_t seen = 0;
@@ -217,14 +231,33 @@ std::string_view ReadLineView(OpenFile& entry, Text& spill, SourcePlace where) {
     at = NextControlByte(at + 1, end, seen);
   }
   auto length = static_cast<std::size_t>(at - begin);
-  if (end - at >= 2 && *at == kCR && at[1] != kCtrlZ &&
-      length <= static_cast<std::size_t>(kMaxTextLength)) {
-    entry.bufferStart += length + (at[1] == kLF ? 2 : 1);
-    ++entry.linesRead;
-    entry.lastLineAscii = (seen & kHighBits) == 0;
-    return std::string_view(begin, length);
+  if (end - at < 2 || *at != kCR || at[1] == kCtrlZ ||
+      length > static_cast<std::size_t>(kMaxTextLength)) {
+    return false;
   }
+  entry.bufferStart += length + (at[1] == kLF ? 2 : 1);
+  ++entry.linesRead;
+  entry.lastLineAscii = (seen & kHighBits) == 0;
+  line = std::string_view(begin, length);
+  return true;
+}
+
+// Every line the fast path leaves: the end of the data, a buffer to be filled first,
+// and the lines the rule reads byte by byte.
+[[gnu::noinline]] std::string_view ReadLineOtherwise(OpenFile& entry, Text& spill,
+                                                     SourcePlace where) {
+  if (PeekByte(entry, where) < 0) InputPastEnd(entry, where);
+  std::string_view line;
+  if (TakeLineInPlace(entry, line)) return line;
   return ReadLineByRule(entry, spill, where);
+}
+
+// The line rule on the entry.
+[[gnu::always_inline]] inline std::string_view ReadLineView(OpenFile& entry, Text& spill,
+                                                            SourcePlace where) {
+  std::string_view line;
+  if (TakeLineInPlace(entry, line)) return line;
+  return ReadLineOtherwise(entry, spill, where);
 }
 
 }  // namespace
