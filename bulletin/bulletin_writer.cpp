@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,30 +215,55 @@ class ItemLayout {
   std::size_t lineBytes_ = 0;
 };
 
-// Whole items gathered into large writes; the storage is kept from one bulletin to
-// the next.
+// Whole items gathered into large writes: one goes out once the items gathered reach
+// kGatheredItemBytes. The items are written from where their block made them, so a
+// block stays in use until its bytes are out (OldestWaiting); Keep copies the bytes
+// waiting into storage of its own, which is kept from one bulletin to the next.
 class GatheredBulletin {
  public:
   GatheredBulletin(ReplacementFile& bulletin, std::size_t largestItem) : bulletin_(bulletin) {
-    if (buffer_.size() < kGatheredItemBytes + largestItem) {
-      buffer_.resize(kGatheredItemBytes + largestItem);
+    if (storage_.size() < kGatheredItemBytes + largestItem) {
+      storage_.resize(kGatheredItemBytes + largestItem);
     }
   }
-  // One item's bytes; the gathered ones go to the file once they are enough.
-  void Add(std::string_view item) {
-    std::memcpy(buffer_.data() + used_, item.data(), item.size());
+  // One item's bytes, made by the block with that number.
+  void Add(std::string_view item, std::size_t block) {
+    if (!pieces_.empty() && pieces_.back().data() + pieces_.back().size() == item.data()) {
+      pieces_.back() = std::string_view(pieces_.back().data(), pieces_.back().size() + item.size());
+    } else {
+      if (!oldestWaiting_) oldestWaiting_ = block;
+      pieces_.push_back(item);
+    }
     used_ += item.size();
     if (used_ >= kGatheredItemBytes) WriteOut();
   }
+  // The first block whose bytes wait here, if any.
+  std::optional<std::size_t> OldestWaiting() const { return oldestWaiting_; }
+  // The bytes waiting move to the storage of its own, so that no block holds them.
+  void Keep() {
+    std::size_t at = 0;
+    for (std::string_view piece : pieces_) {
+      if (piece.data() != storage_.data())
+        std::memcpy(storage_.data() + at, piece.data(), piece.size());
+      at += piece.size();
+    }
+    pieces_.clear();
+    if (at > 0) pieces_.emplace_back(storage_.data(), at);
+    oldestWaiting_.reset();
+  }
   void WriteOut() {
-    bulletin_.Write(std::string_view(buffer_.data(), used_));
+    bulletin_.Write(std::span<const std::string_view>(pieces_));
+    pieces_.clear();
     used_ = 0;
+    oldestWaiting_.reset();
   }
 
  private:
-  static inline Text buffer_;
+  static inline Text storage_;
   ReplacementFile& bulletin_;
+  std::vector<std::string_view> pieces_;
   std::size_t used_ = 0;
+  std::optional<std::size_t> oldestWaiting_;
 };
 
 // A block of news.dat's items and the bytes a bulletin makes of them. A helper
@@ -283,7 +309,7 @@ void FormatBlock(const ItemLayout& layout, FormattedBlock& block) {
 }
 
 // The block's reports and bytes, item by item; a header too wide stops the run there.
-void DeliverBlock(const FormattedBlock& block, GatheredBulletin& gathered) {
+void DeliverBlock(const FormattedBlock& block, std::size_t number, GatheredBulletin& gathered) {
   int items = block.stoppedAt >= 0 ? block.stoppedAt : block.items;
   std::size_t from = 0;
   std::size_t note = 0;
@@ -293,7 +319,7 @@ void DeliverBlock(const FormattedBlock& block, GatheredBulletin& gathered) {
       WarnAboutMarkup(item, block.unnamed[note].second);
     }
     std::size_t end = block.itemEnds[static_cast<std::size_t>(i)];
-    gathered.Add(std::string_view(block.bytes.data() + from, end - from));
+    gathered.Add(std::string_view(block.bytes.data() + from, end - from), number);
     from = end;
   }
   if (block.stoppedAt >= 0) {
@@ -311,13 +337,16 @@ bool IsLastBlock(const FormattedBlock& block) {
 // blocks ahead while this thread reports and writes them in order; blocks read past
 // the end of the list are dropped unseen.
 void WriteItems(ItemRecordReader& reader, const ItemLayout& layout, GatheredBulletin& gathered) {
-  constexpr std::size_t kSlots = 6;
+  constexpr std::size_t kSlots = 10;
+  constexpr std::size_t kMostWaiting = 4;
   std::vector<FormattedBlock> blocks(1);
   blocks[0].items = reader.NextBlock(blocks[0].records.data());
   if (IsLastBlock(blocks[0]) || OrderedWork::HelpersForThisMachine() == 0) {
     for (;;) {
       FormatBlock(layout, blocks[0]);
-      DeliverBlock(blocks[0], gathered);
+      DeliverBlock(blocks[0], 0, gathered);
+      // The one block is made again next: its bytes still waiting move first.
+      gathered.Keep();
       if (IsLastBlock(blocks[0])) return;
       blocks[0].items = reader.NextBlock(blocks[0].records.data());
     }
@@ -339,7 +368,13 @@ void WriteItems(ItemRecordReader& reader, const ItemLayout& layout, GatheredBull
   work.Start(0);
   std::size_t started = 1;
   for (std::size_t taken = 0;; ++taken) {
-    for (; started - taken < kSlots; ++started) {
+    // A block whose bytes wait to be written keeps its slot; beyond kMostWaiting such
+    // blocks, their bytes are copied out so that the helpers stay ahead.
+    if (auto oldest = gathered.OldestWaiting(); oldest && taken - *oldest >= kMostWaiting) {
+      gathered.Keep();
+    }
+    const std::size_t firstInUse = gathered.OldestWaiting().value_or(taken);
+    for (; started - firstInUse < kSlots; ++started) {
       FormattedBlock& block = blocks[started % kSlots];
       block.number = nextBlock++;
       block.readError = 0;
@@ -348,8 +383,12 @@ void WriteItems(ItemRecordReader& reader, const ItemLayout& layout, GatheredBull
     FormattedBlock& block = blocks[taken % kSlots];
     work.Wait(taken % kSlots);
     if (block.readError != 0) items.Fail(block.readError);
-    DeliverBlock(block, gathered);
-    if (IsLastBlock(block)) return;
+    DeliverBlock(block, taken, gathered);
+    if (IsLastBlock(block)) {
+      // The blocks go with this call: what waits of theirs is written now.
+      gathered.WriteOut();
+      return;
+    }
   }
 }
 

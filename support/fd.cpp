@@ -1,5 +1,6 @@
 #include "support/fd.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,18 +41,51 @@ int Fd::Close() {
 }
 
 int Fd::WriteAllAt(std::int64_t offset, const char* data, std::size_t size) const {
-  while (size > 0) {
-    ssize_t written = pwrite(fd_, data, size, static_cast<off_t>(offset));
+  const std::string_view whole(data, size);
+  return WriteAllAt(offset, std::span(&whole, 1));
+}
+
+int Fd::WriteAllAt(std::int64_t offset, std::span<const std::string_view> pieces) const {
+  // The system takes at most IOV_MAX pieces a call; a few at a time is plenty here.
+  constexpr int kPiecesACall = 16;
+  std::size_t next = 0;  // the first piece not wholly written
+  std::size_t done = 0;  // the bytes of it written already
+  for (;;) {
+    while (next < pieces.size() && done == pieces[next].size()) {
+      ++next;
+      done = 0;
+    }
+    if (next == pieces.size()) return 0;
+    iovec parts[kPiecesACall];
+    int count = 0;
+    for (std::size_t i = next; i < pieces.size() && count < kPiecesACall; ++i) {
+      std::size_t skip = i == next ? done : 0;
+      parts[count].iov_base = const_cast<char*>(pieces[i].data() + skip);
+      parts[count].iov_len = pieces[i].size() - skip;
+      ++count;
+    }
+    ssize_t written =
+        count == 1 ? pwrite(fd_, parts[0].iov_base, parts[0].iov_len, static_cast<off_t>(offset))
+                   : pwritev(fd_, parts, count, static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     if (written == 0) return ENOSPC;
-    data += written;
-    size -= static_cast<std::size_t>(written);
     offset += written;
+    auto left = static_cast<std::size_t>(written);
+    // The pieces written go; one written in part is taken up where it was cut.
+    while (left > 0) {
+      std::size_t rest = pieces[next].size() - done;
+      if (left < rest) {
+        done += left;
+        break;
+      }
+      left -= rest;
+      ++next;
+      done = 0;
+    }
   }
-  return 0;
 }
 
 ssize_t Fd::ReadAt(std::int64_t offset, char* data, std::size_t size, std::int64_t knownEnd) const {

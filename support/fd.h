@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace heraldn {
@@ -33,6 +34,9 @@ class Fd {
   // Writes every byte at offset, over short writes and EINTR: 0, or the errno of the
   // failing write (ENOSPC when a write stores nothing).
   int WriteAllAt(std::int64_t offset, const char* data, std::size_t size) const;
+  // The same for pieces written one after the other, in as few calls as the system
+  // takes them: the file ends up as if their bytes had been one piece.
+  int WriteAllAt(std::int64_t offset, std::span<const std::string_view> pieces) const;
   // Reads up to size bytes at offset, over short reads and EINTR, stopping only at
   // the end of the file: the count, or minus the errno. With knownEnd, the size the
   // caller knows the file to have, a short read that reaches it is taken as the end

@@ -122,15 +122,21 @@ void ReplacementFile::WriteGathered(SourcePlace where) {
 }
 
 void ReplacementFile::Write(std::string_view bytes, SourcePlace where) {
-  if (gathered_.empty() && bytes.size() >= kDirectWriteSize) {
-    int error = fd_.WriteAllAt(written_, bytes.data(), bytes.size());
+  Write(std::span(&bytes, 1), where);
+}
+
+void ReplacementFile::Write(std::span<const std::string_view> pieces, SourcePlace where) {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  if (gathered_.empty() && size >= kDirectWriteSize) {
+    int error = fd_.WriteAllAt(written_, pieces);
     if (error != 0) FileErrorStop(error, FileAction::kWrite, temporary_, where);
-    written_ += static_cast<std::int64_t>(bytes.size());
+    written_ += static_cast<std::int64_t>(size);
     flushed_ = false;
     writeBack_.Written(fd_, written_);
     return;
   }
-  gathered_.append(bytes);
+  for (std::string_view piece : pieces) gathered_.append(piece);
   flushed_ = false;
   if (gathered_.size() >= kWriteBufferSize) WriteGathered(where);
 }

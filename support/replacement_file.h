@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,8 @@ class ReplacementFile {
   ~ReplacementFile();
 
   void Write(std::string_view bytes, SourcePlace where = SourcePlace::Here());
+  // The pieces' bytes one after the other, the same as one Write of them all.
+  void Write(std::span<const std::string_view> pieces, SourcePlace where = SourcePlace::Here());
   // For a file that Flush or a durable Commit will force to disk: its data starts on
   // its way there as it is written.
   void WriteBackEarly() { writeBack_.Enable(); }

@@ -228,6 +228,18 @@ ssize_t writev(int fd, const struct iovec* parts, int n) {
   return WriteCommon(CALLER, "writev", fd, parts[0].iov_base, parts[0].iov_len, 0, 0);
 }
 
+/* Taken as the first part alone, a write cut short as the system may cut one,
+ * which a full disk or the short-write setting cuts further. */
+ssize_t pwritev(int fd, const struct iovec* parts, int n, off_t offset) {
+  if (fd <= 2 || n <= 0) return REAL(pwritev)(fd, parts, n, offset);
+  return WriteCommon(CALLER, "pwritev", fd, parts[0].iov_base, parts[0].iov_len, offset, 1);
+}
+
+ssize_t pwritev64(int fd, const struct iovec* parts, int n, off_t offset) {
+  if (fd <= 2 || n <= 0) return REAL(pwritev64)(fd, parts, n, offset);
+  return WriteCommon(CALLER, "pwritev", fd, parts[0].iov_base, parts[0].iov_len, offset, 1);
+}
+
 static int TruncateCommon(void* caller, int fd, off_t length) {
   int counted = Enter(caller);
   if (counted) NoteFd("ftruncate", fd);

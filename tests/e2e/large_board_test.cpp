@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/expiry_board.h"
@@ -142,6 +143,53 @@ TEST_F(LargeBoardTest, HeaderTooWideStopsAtItsItem) {
   EXPECT_EQ(0u, got[2].find("heraldn: news.txt:")) << got[2];
   EXPECT_NE(std::string::npos, got[2].find(": item 255: the headline and date line")) << got[2];
   for (const std::string& name : kBulletins) EXPECT_FALSE(Exists(name)) << name;
+}
+
+// The bulletins go out in large writes made of the bytes of several blocks: writes
+// cut short anywhere give the same bulletins, and a disk that fills in the middle of
+// one stops the run there and leaves no part of it.
+TEST_F(LargeBoardTest, BulletinWritesCutShortOrFailingLoseNothing) {
+  if (std::thread::hardware_concurrency() <= 1) {
+    GTEST_SKIP() << "a single processor makes the bulletins a block at a time";
+  }
+  predictRuns_ = false;  // the check cannot foresee a full disk
+  const std::string news = Items(1, 1000);
+  const std::string log = PathOf("calls");
+  ASSERT_EQ(0, RunNews(news, {"FAULT_SHIM_LOG=" + log}).exitStatus);
+  std::vector<std::string> whole(kBulletins.size());
+  for (std::size_t i = 0; i < kBulletins.size(); ++i) whole[i] = ReadFile(kBulletins[i]);
+  std::ifstream in(log);
+  int point = 0;
+  int pieceWrites = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string number, call;
+    fields >> number >> call;
+    if (call == "pwritev" && ++pieceWrites == 4) point = std::stoi(number);
+  }
+  in.close();
+  unlink(log.c_str());
+  ASSERT_NE(0, point) << "the bulletins are written in fewer than four writes of pieces";
+
+  RunResult cut = RunNews(news, {"FAULT_SHIM_SHORT_WRITES=1000"});
+  ASSERT_EQ(0, cut.exitStatus) << cut.errors;
+  for (std::size_t i = 0; i < kBulletins.size(); ++i) {
+    EXPECT_TRUE(whole[i] == ReadFile(kBulletins[i])) << kBulletins[i] << " differs";
+  }
+
+  RunResult full = RunNews(news, {"FAULT_SHIM_FULL_AT=" + std::to_string(point)});
+  EXPECT_EQ(255, full.exitStatus);
+  EXPECT_NE(std::string::npos, full.output.find("\r\nDisk full in module HERALDN")) << full.output;
+  for (const std::string& name : ListFiles()) {
+    EXPECT_EQ(std::string::npos, name.find('~')) << name << " was left behind";
+  }
+  // The bulletins made before the stop are whole; the one it met is not there at all.
+  EXPECT_FALSE(Exists(kBulletins[2]));
+  for (std::size_t i = 0; i < kBulletins.size(); ++i) {
+    if (Exists(kBulletins[i])) {
+      EXPECT_TRUE(whole[i] == ReadFile(kBulletins[i])) << kBulletins[i];
+    }
+  }
 }
 
 // A disk that fills while news.dat is written stops the run at that block, with the
