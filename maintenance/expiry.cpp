@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 #include "config/board_files.h"
