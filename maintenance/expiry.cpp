@@ -52,8 +52,9 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
   while (!reader.AtEnd()) {
     const NewsItemHeader& header = reader.ReadHeader();
     if (expired.size() + 1 == kFirstItemWithoutRecord) survey.unnumberedLine = header.firstLine;
-    while (reader.ReadBodyLine(line, spill)) {
-    }
+    do {
+      reader.TakePlainBodyLines(false);
+    } while (reader.ReadBodyLine(line, spill));
     if (!today) today = ReadLocalToday();
     if (header.item == 1 || header.expiryLine != lastExpiryText) {
       expiry = DayNumberOfDateText(header.expiryLine, today->year);
@@ -158,7 +159,13 @@ void WriteItem(LineRun<Target>& run, NewsItemReader& reader, const Text& separat
     run.Add(header.headline, TrimView(header.headline), header.headline);
   }
   std::string_view line;
-  while (reader.ReadBodyLine(line, spill)) run.Add(line, TrimRightView(line), spill);
+  for (;;) {
+    if (std::string_view plain = reader.TakePlainBodyLines(true); !plain.empty()) {
+      run.AddAsWritten(plain);
+    }
+    if (!reader.ReadBodyLine(line, spill)) break;
+    run.Add(line, TrimRightView(line), spill);
+  }
   run.Add(line, separator, spill);
 }
 

@@ -151,6 +151,13 @@ bool StartsLikeSeparator(std::string_view trimmed, const Text& separator) {
 
 }  // namespace
 
+std::string_view NewsItemReader::TakePlainBodyLines(bool asWritten) {
+  int lines = 0;
+  std::string_view taken = lines_.TakePlainLines(mayBeginSeparator_, asWritten, lines);
+  bodyLines_ += lines;
+  return taken;
+}
+
 bool NewsItemReader::ReadBodyLine(std::string_view& line, Text& spill) {
   line = ReadLine(spill);
   // Most lines begin with a byte that begins neither the separator line nor a line

@@ -53,6 +53,12 @@ class NewsItemReader {
   // The same as a view of the line, valid until the next read; spill holds it when
   // it cannot be seen where it was read.
   bool ReadBodyLine(std::string_view& line, Text& spill);
+  // Takes the body lines that follow where they stand in the read buffer, as long as
+  // each is plain (TakePlainLines) and begins with a byte no separator line, nor a
+  // line like one, begins with: those the written syntax keeps as they are with
+  // asWritten, which stops at a line ending in a blank. Gives their bytes, CR LF
+  // included, valid until the next read.
+  std::string_view TakePlainBodyLines(bool asWritten);
   // The body lines of the current item read so far.
   int bodyLines() const { return bodyLines_; }
   // Whether the last line read is known to be plain ASCII.

@@ -284,6 +284,34 @@ std::string_view TextLineReader::BufferedBytes() const {
                           entry_->bufferEnd - entry_->bufferStart);
 }
 
+std::string_view TextLineReader::TakePlainLines(const std::array<bool, 256>& stopsAt,
+                                                bool trailingBlankStops, int& lines) {
+  OpenFile& entry = *entry_;
+  lines = 0;
+  if (entry.atEnd || entry.bufferStart >= entry.bufferEnd) return {};
+  const char* const first = entry.buffer.data() + entry.bufferStart;
+  const char* const end = entry.buffer.data() + entry.bufferEnd;
+  const char* begin = first;
+  while (begin < end && *begin != kCR && !stopsAt[static_cast<unsigned char>(*begin)]) {
+    std::uint64_t seen = 0;
+    const char* at = NextControlByte(begin, end, seen);
+    while (at < end && !kEndsARun[static_cast<unsigned char>(*at)]) {
+      at = NextControlByte(at + 1, end, seen);
+    }
+    if (end - at < 2 || at[0] != kCR || at[1] != kLF ||
+        at - begin > static_cast<std::ptrdiff_t>(kMaxTextLength)) {
+      break;
+    }
+    if (trailingBlankStops && at[-1] == kBlank) break;
+    begin = at + 2;
+    ++lines;
+  }
+  entry.bufferStart += static_cast<std::size_t>(begin - first);
+  entry.linesRead += lines;
+  if (lines > 0) entry.lastLineAscii = false;  // not looked at
+  return std::string_view(first, static_cast<std::size_t>(begin - first));
+}
+
 void TextLineReader::BeforeRefill(std::function<void()> call) {
   entry_->beforeRefill = std::move(call);
 }

@@ -4,6 +4,7 @@
 // Lines count from 1 as they are read, which is how diagnostics name them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,13 @@ class TextLineReader {
   int LinesRead() const;
   // The bytes read into the buffer and not yet taken as lines.
   std::string_view BufferedBytes() const;
+  // Takes the lines that follow in the buffer, where they stand, as long as each is
+  // plain: ordinary bytes (a tab among them) ending in CR LF, not empty, its first
+  // byte not one that stops, and with trailingBlankStops not ending in a blank. The
+  // first other line stays unread, and nothing is read into the buffer. Gives the
+  // bytes taken, CR LF included, valid until the next read; lines, how many.
+  std::string_view TakePlainLines(const std::array<bool, 256>& stopsAt, bool trailingBlankStops,
+                                  int& lines);
   // Has call run just before the read buffer takes new bytes, while the views of the
   // lines read from it still hold.
   void BeforeRefill(std::function<void()> call);

@@ -1,3 +1,4 @@
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,55 @@ TEST_F(FilesTest, ALineWithAHighByteIsNeverTakenForAscii) {
   ReadTextLineView(1, spill);
   EXPECT_FALSE(TextLineWasAscii(1));
   CloseFile(1);
+}
+
+// Plain lines are taken where they stand up to the first line that is not plain,
+// which the next read gives as the rule reads it; the lines taken count as read.
+TEST_F(FilesTest, TakePlainLinesStopsAtTheFirstLineThatIsNotPlain) {
+  struct Case {
+    std::string bytes;
+    bool trailingBlankStops;
+    std::size_t taken;  // bytes
+    int lines;
+  } cases[] = {
+      {"one\r\ntwo\tthree\r\n*stop\r\nafter\r\n", false, 16, 2},
+      {"one\r\n\r\nafter\r\n", false, 5, 1},          // an empty line
+      {"one\r\ntrailing \r\nafter\r\n", true, 5, 1},  // ends in a blank
+      {"one\r\ntrailing \r\nafter\r\n", false, 23, 3},
+      {"one\r\n lead\r\n", false, 5, 1},       // a blank first
+      {"one\r\nbare\rcr\r\n", false, 5, 1},    // CR alone
+      {"one\r\nin\nside\r\n", false, 5, 1},    // an LF inside
+      {"one\r\nnul\0here\r\n"s, false, 5, 1},  // a NUL
+      {"one\r\n\x1a", false, 5, 1},            // Ctrl-Z
+      {"one\r\nno line end", false, 5, 1},     // the buffer's end
+      {"*first\r\n", false, 0, 0},
+  };
+  std::array<bool, 256> stopsAt{};
+  stopsAt['*'] = true;
+  stopsAt[' '] = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    WriteFile("lines.txt", c.bytes);
+    OpenTextInput("lines.txt", 1);
+    TextLineReader reader(1);
+    ASSERT_FALSE(reader.AtEnd());
+    int lines = -1;
+    std::string_view taken = reader.TakePlainLines(stopsAt, c.trailingBlankStops, lines);
+    EXPECT_EQ(c.bytes.substr(0, c.taken), taken);
+    EXPECT_EQ(c.lines, lines);
+    EXPECT_EQ(c.lines, reader.LinesRead());
+    // The rest reads as it would have without the lines taken.
+    std::vector<std::string> rest;
+    std::vector<std::string> expected;
+    Text spill;
+    while (!reader.AtEnd()) rest.emplace_back(reader.ReadView(spill));
+    CloseFile(1);
+    WriteFile("lines.txt", c.bytes.substr(c.taken));
+    OpenTextInput("lines.txt", 1);
+    while (!AtEndOfText(1)) expected.emplace_back(ReadTextLineView(1, spill));
+    CloseFile(1);
+    EXPECT_EQ(expected, rest);
+  }
 }
 
 TEST(TrimRightViewTest, DropsLongRunsOfBlanks) {
