@@ -296,8 +296,10 @@ class RecordBlockWriter {
   }
 
  private:
-  // About half a megabyte: measured faster than smaller blocks and than larger ones.
-  static constexpr std::size_t kRecordsPerBlock = 160;
+  // About a megabyte: measured faster than smaller blocks, not only here: news.dat
+  // then stands in larger pieces of the page cache, which the writers read back and
+  // the run's end deletes faster.
+  static constexpr std::size_t kRecordsPerBlock = 320;
   std::vector<NewsItemRecord> records_;
   std::size_t used_ = 0;
   int fileNumber_ = 0;

@@ -196,7 +196,7 @@ TEST_F(LargeBoardTest, BulletinWritesCutShortOrFailingLoseNothing) {
 // warnings of the items up to it and none after.
 TEST_F(LargeBoardTest, DiskFullInNewsDatStopsAtTheBlockThatFailed) {
   predictRuns_ = false;  // the check cannot foresee a full disk
-  const std::string news = Items(1, 600, true);
+  const std::string news = Items(1, 1000, true);
   const std::string log = PathOf("calls");
   ASSERT_EQ(0, RunNews(news, {"FAULT_SHIM_LOG=" + log}).exitStatus);
   std::ifstream in(log);
@@ -215,12 +215,12 @@ TEST_F(LargeBoardTest, DiskFullInNewsDatStopsAtTheBlockThatFailed) {
   RunResult run = RunNews(news, {"FAULT_SHIM_FULL_AT=" + std::to_string(point)});
   EXPECT_EQ(255, run.exitStatus);
   EXPECT_NE(std::string::npos, run.output.find("\r\nDisk full in module HERALDN")) << run.output;
-  // The third block holds items 321 to 480.
+  // The third block holds items 641 to 960.
   EXPECT_NE(std::string::npos,
-            run.errors.find("heraldn: news.txt: warning: 479 more header lines cut at their "
+            run.errors.find("heraldn: news.txt: warning: 959 more header lines cut at their "
                             "field's width\n"))
       << run.errors;
-  EXPECT_EQ(2 * 160 * 3274, static_cast<long>(ReadFile("news.dat").size()));
+  EXPECT_EQ(2 * 320 * 3274, static_cast<long>(ReadFile("news.dat").size()));
 }
 
 }  // namespace
