@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -272,8 +273,8 @@ class GatheredBulletin {
 // box); the writing thread then reports it in the items' order, as if each item had
 // been made just before its bytes went out.
 struct FormattedBlock {
-  std::vector<NewsItemRecord> records =
-      std::vector<NewsItemRecord>(ItemRecordReader::kRecordsPerBlock);
+  // Filled by each read, so left uninitialised until then.
+  std::unique_ptr<NewsItemRecord[]> records{new NewsItemRecord[ItemRecordReader::kRecordsPerBlock]};
   std::int32_t number = 0;  // from 0; -1: already read
   int readError = 0;
   int items = 0;
@@ -340,7 +341,7 @@ void WriteItems(ItemRecordReader& reader, const ItemLayout& layout, GatheredBull
   constexpr std::size_t kSlots = 10;
   constexpr std::size_t kMostWaiting = 4;
   std::vector<FormattedBlock> blocks(1);
-  blocks[0].items = reader.NextBlock(blocks[0].records.data());
+  blocks[0].items = reader.NextBlock(blocks[0].records.get());
   if (IsLastBlock(blocks[0]) || OrderedWork::HelpersForThisMachine() == 0) {
     for (;;) {
       FormatBlock(layout, blocks[0]);
@@ -348,7 +349,7 @@ void WriteItems(ItemRecordReader& reader, const ItemLayout& layout, GatheredBull
       // The one block is made again next: its bytes still waiting move first.
       gathered.Keep();
       if (IsLastBlock(blocks[0])) return;
-      blocks[0].items = reader.NextBlock(blocks[0].records.data());
+      blocks[0].items = reader.NextBlock(blocks[0].records.get());
     }
   }
   const RecordReadHandle items = reader.Handle();
@@ -359,9 +360,9 @@ void WriteItems(ItemRecordReader& reader, const ItemLayout& layout, GatheredBull
     FormattedBlock& block = blocks[slot];
     if (block.number >= 0) {
       block.readError = items.Read(block.number * ItemRecordReader::kRecordsPerBlock + 1,
-                                   ItemRecordReader::kRecordsPerBlock, block.records.data());
+                                   ItemRecordReader::kRecordsPerBlock, block.records.get());
       if (block.readError != 0) return;
-      block.items = ItemRecordReader::ItemsInBlock(block.records.data());
+      block.items = ItemRecordReader::ItemsInBlock(block.records.get());
     }
     FormatBlock(layout, block);
   });

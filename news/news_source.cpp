@@ -1,6 +1,7 @@
 #include "news/news_source.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "config/board_files.h"
@@ -271,13 +272,15 @@ namespace {
 // built was measured slower: the block's memory then moves between processors.)
 class RecordBlockWriter {
  public:
-  RecordBlockWriter() : records_(kRecordsPerBlock) {
-    for (NewsItemRecord& record : records_) record.Clear();
-  }
+  // The storage is left uninitialised: each record is cleared when first used.
+  RecordBlockWriter() : records_(new NewsItemRecord[kRecordsPerBlock]) {}
 
   // The record to fill next: a cleared one or the one the block held there before;
   // only Add makes it part of the file.
-  NewsItemRecord& Slot() { return records_[used_]; }
+  NewsItemRecord& Slot() {
+    if (used_ == cleared_) records_[cleared_++].Clear();
+    return records_[used_];
+  }
   // Takes the filled slot as the next record of the file; a full block goes out.
   void Add(int fileNumber, std::int16_t itemNumber) {
     if (used_ == 0) {
@@ -290,7 +293,7 @@ class RecordBlockWriter {
     if (used_ == 0) return;
     SetPosition(fileNumber_, RecordPosition(firstItem_, kNewsItemRecordLength));
     WriteBytes(fileNumber_,
-               std::string_view(reinterpret_cast<const char*>(records_.data()),
+               std::string_view(reinterpret_cast<const char*>(records_.get()),
                                 used_ * static_cast<std::size_t>(kNewsItemRecordLength)));
     used_ = 0;
   }
@@ -300,7 +303,8 @@ class RecordBlockWriter {
   // then stands in larger pieces of the page cache, which the writers read back and
   // the run's end deletes faster.
   static constexpr std::size_t kRecordsPerBlock = 320;
-  std::vector<NewsItemRecord> records_;
+  std::unique_ptr<NewsItemRecord[]> records_;
+  std::size_t cleared_ = 0;  // the records from 0 that have been cleared once
   std::size_t used_ = 0;
   int fileNumber_ = 0;
   std::int16_t firstItem_ = 0;
@@ -439,14 +443,14 @@ void ReadNewsSource(const Text& separator) {
   CloseFile(source);
 }
 
-ItemRecordReader::ItemRecordReader() : records_(kRecordsPerBlock) {
+ItemRecordReader::ItemRecordReader() : records_(new NewsItemRecord[kRecordsPerBlock]) {
   number_ = AvailableFileNumber();
   OpenRecordFile(kItemFile, number_, kNewsItemRecordLength);
 }
 
 const NewsItemRecord* ItemRecordReader::Next() {
   if (next_ == count_) {
-    count_ = NextBlock(records_.data());
+    count_ = NextBlock(records_.get());
     next_ = 0;
     if (count_ == 0) return nullptr;
   }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -150,7 +151,7 @@ class ItemRecordReader {
   int next_ = 0;
   int count_ = 0;
   bool ended_ = false;
-  std::vector<NewsItemRecord> records_;
+  std::unique_ptr<NewsItemRecord[]> records_;  // filled by each read
 };
 
 }  // namespace heraldn
