@@ -88,7 +88,9 @@ TEST_F(LargeBoardTest, BulletinsAreThoseOfTheItemsRunAFewAtATime) {
 // made on the run's own thread.
 TEST_F(LargeBoardTest, ARunThatMayStartNoThreadWritesTheSameBulletins) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user under a task limit";
-  constexpr int kNobody = 65534;
+  // A user of its own: a task limit counts every process of the user, and other
+  // tests run as nobody meanwhile.
+  constexpr int kAlone = 64123;
   RunResult free = RunNews(Items(1, 300));
   ASSERT_EQ(0, free.exitStatus) << free.errors;
   std::vector<std::string> bulletins(kBulletins.size());
@@ -97,9 +99,9 @@ TEST_F(LargeBoardTest, ARunThatMayStartNoThreadWritesTheSameBulletins) {
   WriteFile("heraldn.cfg", Configuration());
   WriteFile("news.txt", Items(1, 300));
   for (const std::string& name : ListFiles()) {
-    ASSERT_EQ(0, lchown(PathOf(name).c_str(), kNobody, kNobody)) << name;
+    ASSERT_EQ(0, lchown(PathOf(name).c_str(), kAlone, kAlone)) << name;
   }
-  ASSERT_EQ(0, chown(board_.c_str(), kNobody, kNobody));
+  ASSERT_EQ(0, chown(board_.c_str(), kAlone, kAlone));
   // One task for the user: the run itself, and no thread beside it.
   struct rlimit before;
   ASSERT_EQ(0, getrlimit(RLIMIT_NPROC, &before));
@@ -108,7 +110,7 @@ TEST_F(LargeBoardTest, ARunThatMayStartNoThreadWritesTheSameBulletins) {
   std::vector<std::string> environment = RunEnvironment("");
   // A sanitizer build's leak check needs a task of its own at the end.
   environment.push_back("ASAN_OPTIONS=detect_leaks=0");
-  RunResult limited = RunHeraldnAs(kNobody, environment);
+  RunResult limited = RunHeraldnAs(kAlone, environment);
   ASSERT_EQ(0, setrlimit(RLIMIT_NPROC, &before));
   EXPECT_EQ(0, limited.exitStatus) << limited.errors;
   EXPECT_EQ(free.output, limited.output);
