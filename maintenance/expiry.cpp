@@ -97,19 +97,16 @@ void CheckRewrite(ErrorCollector* collector) {
 
 namespace {
 
-// One item line in the written syntax, to a byte file or to the new news file.
-void WriteItemLine(int file, std::string_view text) {
-  WriteBytes(file, text);
-  WriteBytes(file, kLineEnd);
-}
-
-void WriteItemLine(ReplacementFile& file, std::string_view text) {
-  file.Write(text);
-  file.Write(kLineEnd);
-}
-
+// Bytes to a byte file or to the new news file.
 void WriteBytesTo(int file, std::string_view bytes) { WriteBytes(file, bytes); }
 void WriteBytesTo(ReplacementFile& file, std::string_view bytes) { file.Write(bytes); }
+
+// One item line in the written syntax.
+template <typename Target>
+void WriteItemLine(Target& target, std::string_view text) {
+  WriteBytesTo(target, text);
+  WriteBytesTo(target, kLineEnd);
+}
 
 // An item's lines on their way to one file. Lines that stand in news.txt's read
 // buffer as they are written, one after the other, go out together as those bytes;

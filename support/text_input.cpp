@@ -48,37 +48,36 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 #if defined(__SSE2__)
   {
     const __m128i kBelow32 = _mm_set1_epi8(31);
+    // A byte at most 31 is its own minimum with 31.
+    auto controlBits = [kBelow32](__m128i bytes) {
+      return static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, kBelow32), bytes)));
+    };
+    auto highBits = [](__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); };
+    // The first byte below 32 in a step of bytes given as masks, or null when the step
+    // holds none; the high bytes before it are noted in seen.
+    auto stepEnd = [&seen](const char* step, unsigned control, unsigned high) -> const char* {
+      if (control == 0) {
+        if (high != 0) seen |= kHighBits;
+        return nullptr;
+      }
+      int before = std::countr_zero(control);
+      if ((high & ((1u << before) - 1)) != 0) seen |= kHighBits;
+      return step + before;
+    };
     // Two sixteen-byte steps a turn: most lines are over thirty bytes long.
     while (end - at >= 32) {
       __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-      auto control = static_cast<unsigned>(
-                         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(first, kBelow32), first))) |
-                     static_cast<unsigned>(
-                         _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(second, kBelow32), second)))
-                         << 16;
-      auto high = static_cast<unsigned>(_mm_movemask_epi8(first)) |
-                  static_cast<unsigned>(_mm_movemask_epi8(second)) << 16;
-      if (control != 0) {
-        int before = std::countr_zero(control);
-        if ((high & ((1u << before) - 1)) != 0) seen |= kHighBits;
-        return at + before;
+      if (const char* stop = stepEnd(at, controlBits(first) | controlBits(second) << 16,
+                                     highBits(first) | highBits(second) << 16)) {
+        return stop;
       }
-      if (high != 0) seen |= kHighBits;
       at += 32;
     }
     while (end - at >= 16) {
       __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      // A byte at most 31 is its own minimum with 31.
-      auto control = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, kBelow32), bytes)));
-      auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-      if (control != 0) {
-        int before = std::countr_zero(control);
-        if ((high & ((1u << before) - 1)) != 0) seen |= kHighBits;
-        return at + before;
-      }
-      if (high != 0) seen |= kHighBits;
+      if (const char* stop = stepEnd(at, controlBits(bytes), highBits(bytes))) return stop;
       at += 16;
     }
   }
@@ -100,6 +99,17 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   }
   while (at < end && static_cast<unsigned char>(*at) >= 32)
     seen |= static_cast<unsigned char>(*at++);
+  return at;
+}
+
+// The first CR, LF, NUL or Ctrl-Z from at on, or end; the bytes passed are ORed into
+// seen.
+[[gnu::always_inline]] inline const char* RunEnd(const char* at, const char* end,
+                                                 std::uint64_t& seen) {
+  at = NextControlByte(at, end, seen);
+  while (at < end && !kEndsARun[static_cast<unsigned char>(*at)]) {
+    at = NextControlByte(at + 1, end, seen);
+  }
   return at;
 }
 
@@ -208,10 +218,6 @@ namespace {
   return line;
 }
 
-}  // namespace
-
-namespace {
-
 [[noreturn]] void InputPastEnd(const OpenFile& entry, SourcePlace where) {
   ErrorStop(kInputPastEndOfFile,
             {DisplayName(entry.name), entry.linesRead, 0, "input past the end of the file"}, where);
@@ -226,10 +232,7 @@ namespace {
   const char* begin = entry.buffer.data() + entry.bufferStart;
   const char* end = entry.buffer.data() + entry.bufferEnd;
   std::uint64_t seen = 0;
-  const char* at = NextControlByte(begin, end, seen);
-  while (at < end && !kEndsARun[static_cast<unsigned char>(*at)]) {
-    at = NextControlByte(at + 1, end, seen);
-  }
+  const char* at = RunEnd(begin, end, seen);
   auto length = static_cast<std::size_t>(at - begin);
   if (end - at < 2 || *at != kCR || at[1] == kCtrlZ ||
       length > static_cast<std::size_t>(kMaxTextLength)) {
@@ -294,10 +297,7 @@ std::string_view TextLineReader::TakePlainLines(const std::array<bool, 256>& sto
   const char* begin = first;
   while (begin < end && *begin != kCR && !stopsAt[static_cast<unsigned char>(*begin)]) {
     std::uint64_t seen = 0;
-    const char* at = NextControlByte(begin, end, seen);
-    while (at < end && !kEndsARun[static_cast<unsigned char>(*at)]) {
-      at = NextControlByte(at + 1, end, seen);
-    }
+    const char* at = RunEnd(begin, end, seen);
     if (end - at < 2 || at[0] != kCR || at[1] != kLF ||
         at - begin > static_cast<std::ptrdiff_t>(kMaxTextLength)) {
       break;
