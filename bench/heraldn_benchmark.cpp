@@ -8,7 +8,8 @@
 // floor's, and copying news.txt three times with cat as a crude second floor.
 //
 // Extra options, before the usual --benchmark_* ones: --runs=N timed rounds of each
-// (default 7), --scale=F multiplies the item counts (a quick look with 0.1).
+// (default 7), --scale=F multiplies the item counts (a quick look with 0.1),
+// --heraldn=PATH times another build of heraldn than this tree's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -73,6 +74,7 @@ constexpr Case kCases[] = {
 struct Options {
   int runs = 7;
   double scale = 1.0;
+  std::string heraldn = HERALDN_BINARY;
 };
 Options options;
 
@@ -228,7 +230,7 @@ const std::vector<std::string> kBoardFiles = {"heraldn.cfg", "news.txt"};
 Sample MeasureHeraldn(const std::string& source, const std::string& run,
                       const std::vector<std::string>& arguments, int cores) {
   PrepareRun(source, run, kBoardFiles);
-  std::vector<std::string> command = {HERALDN_BINARY};
+  std::vector<std::string> command = {options.heraldn};
   command.insert(command.end(), arguments.begin(), arguments.end());
   Sample sample = Measure(run, command, cores);
   if (sample.exitStatus != 0) {
@@ -246,7 +248,7 @@ void MeasureRound(const Case& benchmarkCase, const std::string& source, Result& 
   for (std::size_t goal = 0; goal < std::size(kCoreGoals); ++goal) {
     const int cores = kCoreGoals[goal].cores;
     PrepareRun(source, run, kBoardFiles);
-    Sample heraldn = Measure(run, {HERALDN_BINARY}, cores);
+    Sample heraldn = Measure(run, {options.heraldn}, cores);
     std::string failure = CheckRun(run, heraldn, benchmarkCase.maintenance, result.board);
     if (!failure.empty()) throw std::runtime_error(failure);
     std::vector<std::string> floorCommand =
@@ -421,7 +423,8 @@ void PrintSummary(double launcherBaselineMegabytes) {
       kCheckCores);
 }
 
-// Takes --runs=N and --scale=F out of the arguments, leaving the rest to the library.
+// Takes --runs=N, --scale=F and --heraldn=PATH out of the arguments, leaving the rest to the
+// library.
 void TakeOptions(int* argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < *argc; ++i) {
@@ -430,6 +433,8 @@ void TakeOptions(int* argc, char** argv) {
       options.runs = std::max(1, std::atoi(argument.c_str() + 7));
     } else if (argument.rfind("--scale=", 0) == 0) {
       options.scale = std::atof(argument.c_str() + 8);
+    } else if (argument.rfind("--heraldn=", 0) == 0) {
+      options.heraldn = argument.substr(10);
     } else {
       argv[kept++] = argv[i];
     }
@@ -445,8 +450,8 @@ int main(int argc, char** argv) {
   TakeOptions(&argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  if (!fs::exists(HERALDN_BINARY)) {
-    std::fprintf(stderr, "no heraldn at %s: build it first\n", HERALDN_BINARY);
+  if (!fs::exists(options.heraldn)) {
+    std::fprintf(stderr, "no heraldn at %s: build it first\n", options.heraldn.c_str());
     return 1;
   }
   std::string base = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
