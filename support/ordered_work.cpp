@@ -1,6 +1,7 @@
 #include "support/ordered_work.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace heraldn {
 namespace {
 
 // Beyond this many helpers the writes of the calling thread set the pace.
-constexpr unsigned kMostHelpers = 3;
+constexpr int kMostHelpers = 3;
 
 }  // namespace
 
@@ -88,14 +89,19 @@ void OrderedWork::Run(std::size_t slot, std::unique_lock<std::mutex>& lock) {
   finished_.notify_all();
 }
 
-int OrderedWork::HelpersForThisMachine() {
-  // Asked once: the count comes from a file of the system each time.
-  static const int helpers = [] {
-    unsigned processors = std::thread::hardware_concurrency();
-    if (processors <= 1) return 0;
-    return static_cast<int>(std::min(processors - 1, kMostHelpers));
-  }();
-  return helpers;
+int OrderedWork::UsableProcessors() {
+  // The processors the process may run on (taskset, a container's cpuset), not those
+  // online: helpers beyond them only take turns with the calling thread.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U));
+  }
+  return std::max(CPU_COUNT(&allowed), 1);
 }
+
+int OrderedWork::HelpersFor(int processors) { return std::clamp(processors - 1, 0, kMostHelpers); }
+
+int OrderedWork::HelpersForThisMachine() { return HelpersFor(UsableProcessors()); }
 
 }  // namespace heraldn

@@ -30,8 +30,12 @@ class OrderedWork {
   // Waits until the job of slot has run; what the job threw is thrown here.
   void Wait(std::size_t slot);
 
-  // How many helpers a job list of this machine is worth: 0 on a single processor.
+  // How many helpers a job list is worth on the processors this process may use:
+  // none on a single one.
   static int HelpersForThisMachine();
+  static int HelpersFor(int processors);
+  // The processors this process may run on, at least 1.
+  static int UsableProcessors();
 
  private:
   void Serve();
