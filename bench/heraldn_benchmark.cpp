@@ -412,13 +412,15 @@ void PrintSummary(double launcherBaselineMegabytes) {
   }
   PrintGrowth();
   std::printf("goals: wall time at most");
-  for (const CoreGoal& goal : kCoreGoals)
-    std::printf(" %.2f (%d cores)", goal.wallRatio, goal.cores);
+  for (const CoreGoal& goal : kCoreGoals) {
+    std::printf(" %.2f times the floor's on %d core%s,", goal.wallRatio, goal.cores,
+                goal.cores == 1 ? "" : "s");
+  }
   std::printf(
-      " the floor's; CPU time (user + system, all threads) at most %.1f times; the "
+      " CPU time (user + system, all threads) at most %.1f times; the "
       "check at most %.1f times the floor's run; peak MB, the maximum resident set, under "
       "%.0f MB (a child of the launcher that does nothing shows %.1f MB); cat x3 is %s, its "
-      "ratio heraldn's run on %d cores to it\n",
+      "ratio that of heraldn's run on %d cores to it\n",
       kCpuRatioGoal, kCheckRatioGoal, kMemoryGoalMegabytes, launcherBaselineMegabytes, kCatCommand,
       kCheckCores);
 }
