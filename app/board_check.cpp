@@ -121,6 +121,7 @@ BoardJudgement JudgeBoard(const std::function<void(const NewsItemRecord&, const 
     SummarizeIntent(summary);
     judgement.prediction = PredictBoard(&errors);
     const BoardPrediction& prediction = judgement.prediction;
+    NewsNameCache newsName;
     Text bytes;
     int remaining = ForEachRemainingItem(prediction, &errors, [&](const NewsItemRecord& record) {
       try {

@@ -1,6 +1,7 @@
 #include "app/board_prediction.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "config/board_files.h"
@@ -41,11 +42,14 @@ class RemainingItems : public NewsItemSink {
     auto index = static_cast<std::size_t>(header.item - 1);
     // With the maintenance off no date is read, so one that is none stops nothing;
     // the item then simply never expires.
-    if (!prediction_.maintenance && !DayNumberOfDateText(header.expiryLine)) {
-      Warn("never-expires", DisplayName(ResolveName(kNewsSource)), header.firstLine + 1,
-           ExpiryTextIsNoDate(header.item, header.expiryLine) +
-               "; with the maintenance off that stops nothing, but the item never expires",
-           "expiry texts that are no date");
+    if (!prediction_.maintenance && !IsDate(header.expiryLine)) {
+      if (!newsName_) newsName_ = DisplayName(ResolveName(kNewsSource));
+      if (!CountIfGathered("never-expires", *newsName_)) {
+        Warn("never-expires", *newsName_, header.firstLine + 1,
+             ExpiryTextIsNoDate(header.item, header.expiryLine) +
+                 "; with the maintenance off that stops nothing, but the item never expires",
+             "expiry texts that are no date");
+      }
     }
     if (prediction_.rewrite) {
       if (index < expired.size() && expired[index]) return;
@@ -59,7 +63,24 @@ class RemainingItems : public NewsItemSink {
   int count() const { return count_; }
 
  private:
+  // Most items share their expiry text with the item before: it is read once.
+  bool IsDate(std::string_view expiryText) {
+    if (!readOne_ || expiryText != lastExpiryText_) {
+      readOne_ = true;
+      lastExpiryText_.assign(expiryText);
+      lastIsDate_ = DayNumberOfDateText(lastExpiryText_, year_).has_value();
+    }
+    return lastIsDate_;
+  }
+
   const BoardPrediction& prediction_;
+  const int year_ = CurrentYear();
+  bool readOne_ = false;
+  Text lastExpiryText_;
+  bool lastIsDate_ = false;
+  // The board directory does not change under a check: news.txt's name is looked up
+  // once.
+  std::optional<std::string> newsName_;
   const std::function<void(const NewsItemRecord&)>& each_;
   NewsItemRecord record_;
   int count_ = 0;

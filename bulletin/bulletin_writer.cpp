@@ -46,26 +46,6 @@ Text BulletinName(const SettingsRecord& settings, const FixedField<3>& extension
 
 std::string NewsSourceDisplayName() { return DisplayName(ResolveName(kNewsSource)); }
 
-// While a bulletin is written, news.txt's name for warnings is looked up once: the
-// board directory does not change under the writer.
-class NewsNameCache {
- public:
-  NewsNameCache() { current_ = this; }
-  ~NewsNameCache() { current_ = nullptr; }
-  NewsNameCache(const NewsNameCache&) = delete;
-  NewsNameCache& operator=(const NewsNameCache&) = delete;
-
-  static std::string Name() {
-    if (current_ == nullptr) return NewsSourceDisplayName();
-    if (!current_->name_) current_->name_ = NewsSourceDisplayName();
-    return *current_->name_;
-  }
-
- private:
-  static inline NewsNameCache* current_ = nullptr;
-  std::optional<std::string> name_;
-};
-
 constexpr std::size_t kHeaderTextCapacity =
     FixedField<80>::kWidth + 4 + FixedField<20>::kWidth;  // headline, blanks, date line
 using HeaderTextBuffer = std::array<char, kHeaderTextCapacity>;
@@ -493,11 +473,21 @@ void WriteBulletin(const SettingsRecord& settings, const char* extensionKey, con
 
 }  // namespace
 
+std::string NewsNameCache::Name() {
+  if (current_ == nullptr) return NewsSourceDisplayName();
+  if (!current_->name_) current_->name_ = NewsSourceDisplayName();
+  return *current_->name_;
+}
+
 void CheckAnsiItem(const NewsItemRecord& item) {
   HeaderTextBuffer header;
   HeaderText(item, header);
+  // A markup ends in "}", never a blank, so a slot's trailing blanks hold none: the
+  // slot is scanned as it stands, untrimmed.
   for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
-    if (!FirstMarkupNamingNoColour(SlotText(item, slot)).empty()) WarnAboutMarkup(item, slot);
+    if (!FirstMarkupNamingNoColour(item.bodyLines[slot].View()).empty()) {
+      WarnAboutMarkup(item, slot);
+    }
   }
 }
 

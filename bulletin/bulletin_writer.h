@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
@@ -30,6 +32,22 @@ void WritePlainBulletin(std::int16_t bulletinKind);
 // would meet for it, without touching anything, gathered in collector. news tells
 // whether news.txt is there when the writers run (else the old bulletin is deleted).
 Text CheckBulletin(const SettingsRecord& settings, int kind, bool news, ErrorCollector* collector);
+
+// While one lives, the warnings of the items name news.txt as it was looked up once:
+// the board directory does not change under a writer or a check.
+class NewsNameCache {
+ public:
+  NewsNameCache() { current_ = this; }
+  ~NewsNameCache() { current_ = nullptr; }
+  NewsNameCache(const NewsNameCache&) = delete;
+  NewsNameCache& operator=(const NewsNameCache&) = delete;
+
+  static std::string Name();
+
+ private:
+  static inline NewsNameCache* current_ = nullptr;
+  std::optional<std::string> name_;
+};
 
 // What writing the item into the ANSI bulletin would stop at (a header too wide for
 // its box) or warn of (markup that names no colour), without making its bytes.
