@@ -107,7 +107,7 @@ void SummarizeNews(const BoardPrediction& prediction, int remaining, Summary& su
 
 }  // namespace
 
-BoardJudgement JudgeBoard(const std::function<void(const NewsItemRecord&, const Text&)>& item) {
+BoardJudgement JudgeBoard() {
   BoardJudgement judgement;
   ErrorCollector& errors = judgement.errors;
   Summary summary;
@@ -122,16 +122,9 @@ BoardJudgement JudgeBoard(const std::function<void(const NewsItemRecord&, const 
     judgement.prediction = PredictBoard(&errors);
     const BoardPrediction& prediction = judgement.prediction;
     NewsNameCache newsName;
-    Text bytes;
     int remaining = ForEachRemainingItem(prediction, &errors, [&](const NewsItemRecord& record) {
       try {
-        if (item) {
-          bytes.clear();
-          AppendAnsiItem(bytes, prediction.settings, record);
-          item(record, bytes);
-        } else {
-          CheckAnsiItem(record);
-        }
+        CheckAnsiItem(record);
       } catch (const RunError& error) {
         errors.push_back(error);
       }
@@ -157,7 +150,7 @@ int CheckBoard(int waitSeconds, bool quiet, const std::function<void(std::string
     return 1;
   }
   if (!AcquireBoard(lock, waitSeconds)) return kLockTimedOut;
-  BoardJudgement judgement = JudgeBoard(nullptr);
+  BoardJudgement judgement = JudgeBoard();
   lock.Release();
   const ErrorCollector& errors = judgement.errors;
 

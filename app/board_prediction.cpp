@@ -138,15 +138,23 @@ BoardPrediction PredictBoard(ErrorCollector* collector) {
   return prediction;
 }
 
-int ForEachRemainingItem(const BoardPrediction& prediction, ErrorCollector* collector,
-                         const std::function<void(const NewsItemRecord&)>& each) {
-  if (!prediction.newsAfter || !prediction.surveyed) return 0;
+bool ReadsRemainingItems(const BoardPrediction& prediction) {
+  if (!prediction.newsAfter || !prediction.surveyed) return false;
   // The maintenance stops the run before the import meets that item.
-  if (prediction.rewrite && prediction.survey.unnumberedLine > 0) return 0;
+  return !(prediction.rewrite && prediction.survey.unnumberedLine > 0);
+}
+
+int ForEachRemainingItem(const BoardPrediction& prediction, ErrorCollector* collector,
+                         const std::function<void(const NewsItemRecord&)>& each, int source) {
+  if (!ReadsRemainingItems(prediction)) {
+    CloseFile(source);
+    return 0;
+  }
   RemainingItems items(prediction, each);
-  int source = AvailableFileNumber();
+  const bool opened = source == 0;
+  if (opened) source = AvailableFileNumber();
   try {
-    OpenTextInput(kNewsSource, source);
+    if (opened) OpenTextInput(kNewsSource, source);
     ReadNewsItems(source, prediction.separator, items);
     CloseFile(source);
   } catch (const RunError& error) {

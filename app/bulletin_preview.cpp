@@ -8,86 +8,136 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/board_check.h"
 #include "app/board_prediction.h"
 #include "app/program_run.h"
+#include "app/terminal_bulletin.h"
 #include "bulletin/bulletin_writer.h"
+#include "config/board_files.h"
 #include "support/console.h"
 #include "support/diagnostics.h"
 #include "support/fd.h"
 #include "support/file_table.h"
 #include "support/run_lock.h"
+#include "support/text_input.h"
 
 namespace heraldn {
 
 namespace {
 
 constexpr int kStopped = 1;
-constexpr std::string_view kClearScreen = "\x1b[2J";
+// The bulletin goes out in pieces of about this size, so that a preview of any board
+// holds no more of it than that.
+constexpr std::size_t kPieceBytes = 64 * 1024;
 
-// The bulletin as a caller's screen shows it: no clearing between the items, so
-// that the pager keeps them all, and code page 437 as its own characters.
-std::string ForThisTerminal(const Text& bulletin, bool utf8) {
-  std::string shown;
-  shown.reserve(bulletin.size() + bulletin.size() / 4);
-  for (std::size_t at = 0; at < bulletin.size(); ++at) {
-    if (bulletin.compare(at, kClearScreen.size(), kClearScreen) == 0) {
-      at += kClearScreen.size() - 1;
-      continue;
-    }
-    auto byte = static_cast<unsigned char>(bulletin[at]);
-    if (utf8 && byte >= 128) {
-      shown += Cp437ToUtf8(byte);
+// Where the bulletin's bytes go: straight to the standard output when it is
+// redirected; on a terminal as a caller's screen shows them, through the sysop's
+// pager ($PAGER, else less -R), or straight out when none starts.
+class PreviewOutput {
+ public:
+  PreviewOutput() : terminal_(isatty(STDOUT_FILENO) == 1), view_(ConsoleUsesUtf8()) {
+    if (!terminal_) return;
+    const char* pager = std::getenv("PAGER");
+    std::string command = pager != nullptr && *pager != '\0' ? pager : "less -R";
+    std::signal(SIGPIPE, SIG_IGN);
+    pager_ = popen(command.c_str(), "w");
+  }
+  ~PreviewOutput() {
+    if (pager_ != nullptr) pclose(pager_);
+  }
+  PreviewOutput(const PreviewOutput&) = delete;
+  PreviewOutput& operator=(const PreviewOutput&) = delete;
+
+  void Add(std::string_view bytes) {
+    if (terminal_) {
+      view_.Add(bytes, piece_);
     } else {
-      shown += static_cast<char>(byte);
+      piece_ += bytes;
     }
+    if (piece_.size() >= kPieceBytes) Send();
   }
-  return shown;
-}
+  // The end of the bulletin: what is left goes out, and the pager is waited for.
+  void Finish() {
+    if (terminal_) view_.Finish(piece_);
+    Send();
+    if (pager_ != nullptr) pclose(std::exchange(pager_, nullptr));
+  }
 
-// Through the sysop's pager ($PAGER, else less -R); straight out when none starts.
-void ShowThroughPager(const std::string& text) {
-  const char* pager = std::getenv("PAGER");
-  std::string command = pager != nullptr && *pager != '\0' ? pager : "less -R";
-  std::signal(SIGPIPE, SIG_IGN);
-  FILE* pipe = popen(command.c_str(), "w");
-  if (pipe == nullptr) {
-    WriteAllTo(STDOUT_FILENO, text);
-    return;
+ private:
+  void Send() {
+    if (pager_ != nullptr) {
+      fwrite(piece_.data(), 1, piece_.size(), pager_);
+    } else {
+      WriteAllTo(STDOUT_FILENO, piece_);
+    }
+    piece_.clear();
   }
-  fwrite(text.data(), 1, text.size(), pipe);
-  pclose(pipe);
+
+  bool terminal_;
+  TerminalBulletin view_;
+  FILE* pager_ = nullptr;
+  std::string piece_;
+};
+
+int Stopped(const RunError& error, RunLock& lock, const std::vector<Finding>& warnings) {
+  CloseAllFilesAfterError();
+  lock.Release();
+  WriteWarnings(warnings);
+  WriteErrorLine(error);
+  return kStopped;
 }
 
 }  // namespace
 
 int PreviewBulletin(int waitSeconds) {
   RunLock lock;
-  Text bulletin;
+  BoardPrediction prediction;
+  std::vector<Finding> warnings;
+  int source = 0;
   try {
     PrepareBoardAccess();
     if (!AcquireBoard(lock, waitSeconds)) return kLockTimedOut;
-    // The check's reading of the board, so that whatever would stop the run stops the
-    // preview; the bulletin is the items' bytes as the writer makes them.
-    BoardJudgement judgement =
-        JudgeBoard([&](const NewsItemRecord&, const Text& bytes) { bulletin += bytes; });
+    // The check's reading of the board first, so that whatever would stop the run
+    // stops the preview before it shows a byte.
+    BoardJudgement judgement = JudgeBoard();
     if (!judgement.errors.empty()) throw judgement.errors.front();
-    if (!judgement.prediction.newsAfter) bulletin.clear();
+    prediction = judgement.prediction;
+    warnings = TakeWarnings();
+    // The items are read again, without the lock, from the news.txt that was judged:
+    // a pager may take the sysop's time, and a run must not wait for it.
+    if (ReadsRemainingItems(prediction)) {
+      source = AvailableFileNumber();
+      OpenTextInput(kNewsSource, source);
+    }
   } catch (const RunError& error) {
-    CloseAllFilesAfterError();
-    lock.Release();
-    WriteWarnings();
-    WriteErrorLine(error);
-    return kStopped;
+    return Stopped(error, lock, TakeWarnings());
   }
   lock.Release();
-  if (isatty(STDOUT_FILENO) == 1) {
-    ShowThroughPager(ForThisTerminal(bulletin, ConsoleUsesUtf8()));
-  } else {
-    WriteAllTo(STDOUT_FILENO, bulletin);
+  PreviewOutput output;
+  try {
+    // The bytes of each item as the writer makes them, out as they are made.
+    NewsNameCache newsName;
+    Text bytes;
+    ForEachRemainingItem(
+        prediction, nullptr,
+        [&](const NewsItemRecord& record) {
+          bytes.clear();
+          AppendAnsiItem(bytes, prediction.settings, record);
+          output.Add(bytes);
+        },
+        source);
+  } catch (const RunError& error) {
+    output.Finish();
+    TakeWarnings();
+    return Stopped(error, lock, warnings);
   }
-  WriteWarnings();
+  output.Finish();
+  // The second reading's warnings are those of the first.
+  TakeWarnings();
+  WriteWarnings(warnings);
   return 0;
 }
 
