@@ -198,8 +198,8 @@ TEST_P(BoardFaultPointsTest, EachBulletinOldOrNewAndTheNextRunAsClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BoardFaultPointsTest, ::testing::ValuesIn(kFaults),
-                         [](const ::testing::TestParamInfo<Fault>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Fault>& test) {
+                           return std::string(test.param.name);
                          });
 
 }  // namespace

@@ -213,14 +213,14 @@ std::string BoardName(int board) { return board == 0 ? "SomeStay" : "AllExpire";
 INSTANTIATE_TEST_SUITE_P(Boards, ExpiryFaultPointsTest,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(kBoards.size())),
                                             ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
-                           return BoardName(std::get<0>(info.param)) +
-                                  (std::get<1>(info.param) ? "Before" : "After");
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& test) {
+                           return BoardName(std::get<0>(test.param)) +
+                                  (std::get<1>(test.param) ? "Before" : "After");
                          });
 INSTANTIATE_TEST_SUITE_P(Boards, ExpiryFullDiskTest,
                          ::testing::Range(0, static_cast<int>(kBoards.size())),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return BoardName(info.param);
+                         [](const ::testing::TestParamInfo<int>& test) {
+                           return BoardName(test.param);
                          });
 
 // Killed again while it settles what a kill left just after News.old received the
