@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "news/news_item_record.h"
+#include "news/news_source.h"
 #include "tests/e2e/expiry_board.h"
+#include "tests/e2e/shim_fixture.h"
 
 namespace heraldn::testing {
 namespace {
@@ -47,20 +50,19 @@ std::string Items(int from, int to, bool longDateLines = false) {
   return news;
 }
 
-class LargeBoardTest : public BoardFixture {
+class LargeBoardTest : public ShimFixture {
  protected:
   RunResult RunNews(const std::string& news, const std::vector<std::string>& shim = {}) {
     for (const std::string& name : ListFiles()) unlink(PathOf(name).c_str());
     WriteFile("heraldn.cfg", Configuration());
     WriteFile("news.txt", news);
-    std::vector<std::string> environment = RunEnvironment(shim.empty() ? "" : FAULT_SHIM_PATH);
-    environment.insert(environment.end(), shim.begin(), shim.end());
-    return RunHeraldn(environment);
+    return Run(shim);
   }
 };
 
 TEST_F(LargeBoardTest, BulletinsAreThoseOfTheItemsRunAFewAtATime) {
-  constexpr int kItems = 1000;  // 25 blocks, more than are ever made ahead
+  // 25 blocks, more than are ever made ahead
+  constexpr int kItems = 25 * ItemRecordReader::kRecordsPerBlock;
   constexpr int kPiece = 25;
   std::vector<std::string> pieced(kBulletins.size());
   for (int from = 1; from <= kItems; from += kPiece) {
@@ -198,7 +200,9 @@ TEST_F(LargeBoardTest, BulletinWritesCutShortOrFailingLoseNothing) {
 // warnings of the items up to it and none after.
 TEST_F(LargeBoardTest, DiskFullInNewsDatStopsAtTheBlockThatFailed) {
   predictRuns_ = false;  // the check cannot foresee a full disk
-  const std::string news = Items(1, 1000, true);
+  // Three whole write blocks and a part one; the third fails.
+  constexpr int kItems = 3 * kRecordsPerWriteBlock + kRecordsPerWriteBlock / 8;
+  const std::string news = Items(1, kItems, true);
   const std::string log = PathOf("calls");
   ASSERT_EQ(0, RunNews(news, {"FAULT_SHIM_LOG=" + log}).exitStatus);
   std::ifstream in(log);
@@ -217,12 +221,14 @@ TEST_F(LargeBoardTest, DiskFullInNewsDatStopsAtTheBlockThatFailed) {
   RunResult run = RunNews(news, {"FAULT_SHIM_FULL_AT=" + std::to_string(point)});
   EXPECT_EQ(255, run.exitStatus);
   EXPECT_NE(std::string::npos, run.output.find("\r\nDisk full in module HERALDN")) << run.output;
-  // The third block holds items 641 to 960.
-  EXPECT_NE(std::string::npos,
-            run.errors.find("heraldn: news.txt: warning: 959 more header lines cut at their "
-                            "field's width\n"))
+  // The warnings of the items up to the third block's last: the first alone, and
+  // the count of the others.
+  EXPECT_NE(std::string::npos, run.errors.find("heraldn: news.txt: warning: " +
+                                               std::to_string(3 * kRecordsPerWriteBlock - 1) +
+                                               " more header lines cut at their field's width\n"))
       << run.errors;
-  EXPECT_EQ(2 * 320 * 3274, static_cast<long>(ReadFile("news.dat").size()));
+  EXPECT_EQ(2 * kRecordsPerWriteBlock * kNewsItemRecordLength,
+            static_cast<long>(ReadFile("news.dat").size()));
 }
 
 }  // namespace
