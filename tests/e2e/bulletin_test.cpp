@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/board_fixture.h"
+#include "tests/test_text.h"
 
 namespace heraldn {
 namespace {
@@ -16,12 +17,11 @@ namespace {
 using testing::BoardFixture;
 using testing::CrLfLines;
 using testing::MaskAddress;
+using testing::Repeat;
 
 const std::string kEsc = "\x1b";
 const std::string kEnd = " \r\n";
 const std::string kPause = std::string(21, ' ') + "Press <ENTER> to continue ";
-
-std::string Repeat(int count, char c) { return std::string(static_cast<std::size_t>(count), c); }
 
 std::string Configuration(const std::string& pathToFile, const std::string& extra = "") {
   return CrLfLines({"SYSOP=Sysop", "BBSNAME=Test Board", "PATHTOFILE=" + pathToFile, "ANSEXT=ans",

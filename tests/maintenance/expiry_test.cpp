@@ -20,6 +20,7 @@
 #include "support/text_input.h"
 #include "support/whole_file.h"
 #include "tests/board_fixture.h"
+#include "tests/error_of.h"
 
 namespace heraldn {
 namespace {
@@ -196,15 +197,6 @@ class ExpireOldNewsTest : public testing::BoardFixture {
     BoardFixture::TearDown();
   }
 
-  int StopNumber() {
-    try {
-      ExpireOldNews();
-    } catch (const RunError& error) {
-      return error.number();
-    }
-    return 0;
-  }
-
   std::string console;
 };
 
@@ -313,7 +305,7 @@ TEST_F(ExpireOldNewsTest, SurveyStopsBeforeAnyChange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile("news.txt", c.news);
-    EXPECT_EQ(c.error, StopNumber());
+    EXPECT_EQ(c.error, testing::ErrorOf([] { ExpireOldNews(); }));
     CloseAllFilesAfterError();
     EXPECT_EQ(c.news, ReadFile("news.txt"));
     EXPECT_EQ((Files{"heraldn.dat", "news.txt"}), ListFiles());

@@ -14,14 +14,14 @@
 #include "support/file_table.h"
 #include "support/run_error.h"
 #include "tests/board_fixture.h"
+#include "tests/test_text.h"
 
 namespace heraldn {
 namespace {
 
 using testing::BoardFixture;
 using testing::CrLfLines;
-
-std::string Repeat(int count, char c) { return std::string(static_cast<std::size_t>(count), c); }
+using testing::Repeat;
 
 // A record's texts with their filling blanks removed, for comparing.
 struct Stored {
