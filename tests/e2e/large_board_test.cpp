@@ -126,16 +126,17 @@ TEST_F(LargeBoardTest, ARunThatMayStartNoThreadWritesTheSameBulletins) {
 // warnings of the items before it (in its block too), however far ahead the blocks
 // were made.
 TEST_F(LargeBoardTest, HeaderTooWideStopsAtItsItem) {
-  // Item 250, in the same block, names no colour.
-  std::string news = Items(1, 254) +
+  // In the middle of the seventh block, after items of its block that name no colour.
+  constexpr int kStop = 6 * ItemRecordReader::kRecordsPerBlock + 15;
+  std::string news = Items(1, kStop - 1) +
                      CrLfLines({"Posted today", "31 Dec 2078", std::string(70, 'h'), "***"}) +
-                     Items(256, 600);
+                     Items(kStop + 1, 15 * ItemRecordReader::kRecordsPerBlock);
   RunResult run = RunNews(news);
   EXPECT_EQ(255, run.exitStatus);
   EXPECT_NE(std::string::npos, run.output.find("Now creating BULL.ANS\r\nIllegal function call"))
       << run.output;
   int unnamed = 0;
-  for (int n = 5; n < 255; n += 5) unnamed += n % 7 >= 3 ? 1 : 0;
+  for (int n = 5; n < kStop; n += 5) unnamed += n % 7 >= 3 ? 1 : 0;
   std::istringstream lines(run.errors);
   std::vector<std::string> got;
   for (std::string line; std::getline(lines, line);) got.push_back(line);
@@ -145,7 +146,9 @@ TEST_F(LargeBoardTest, HeaderTooWideStopsAtItsItem) {
                 " more colour markups that name no colour",
             got[1]);
   EXPECT_EQ(0u, got[2].find("heraldn: news.txt:")) << got[2];
-  EXPECT_NE(std::string::npos, got[2].find(": item 255: the headline and date line")) << got[2];
+  EXPECT_NE(std::string::npos,
+            got[2].find(": item " + std::to_string(kStop) + ": the headline and date line"))
+      << got[2];
   for (const std::string& name : kBulletins) EXPECT_FALSE(Exists(name)) << name;
 }
 

@@ -209,7 +209,7 @@ TEST_F(ExpireOldNewsTest, MissingNewsTxtPrintsNothing) {
 
 TEST_F(ExpireOldNewsTest, KeptItemsComeBackWholeAndNewsDatIsLeftToTheImport) {
   std::vector<std::string> lines = {"   kept date line longer than 20", "31 Dec 2078", "Kept"};
-  for (int k = 1; k <= 40; ++k) lines.push_back("body " + std::to_string(k));
+  for (int k = 1; k <= kBodySlots + 5; ++k) lines.push_back("body " + std::to_string(k));
   lines.push_back("***");
   std::vector<std::string> kept = lines;
   kept[0] = "kept date line longer than 20";

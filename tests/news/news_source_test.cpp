@@ -141,7 +141,7 @@ TEST_F(NewsSourceTest, EmptySeparatorTextEndsAnItemAtAnEmptyOrBlankLine) {
 TEST_F(NewsSourceTest, AnItemKeepsItsFirst35BodyLines) {
   std::vector<std::string> lines = {"d", "e", "Long"};
   std::vector<std::string> kept;
-  for (int k = 1; k <= 40; ++k) {
+  for (int k = 1; k <= kBodySlots + 5; ++k) {
     lines.push_back("line " + std::to_string(k));
     if (k <= kBodySlots) kept.push_back(lines.back());
   }
