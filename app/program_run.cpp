@@ -175,7 +175,7 @@ Text ExtensionList(const SettingsRecord& settings) {
 }
 
 void RemoveWorkFiles() {
-  if (FileExists(kItemFile)) DeleteFile("News.dat");
+  if (FileExists(kItemFile)) DeleteFile(kItemFile);
   if (FileExists(kSettingsFile)) DeleteFile(kSettingsFile);
 }
 

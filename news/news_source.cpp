@@ -273,7 +273,7 @@ namespace {
 class RecordBlockWriter {
  public:
   // The storage is left uninitialised: each record is cleared when first used.
-  RecordBlockWriter() : records_(new NewsItemRecord[kRecordsPerBlock]) {}
+  RecordBlockWriter() : records_(new NewsItemRecord[kRecordsPerWriteBlock]) {}
 
   // The record to fill next: a cleared one or the one the block held there before;
   // only Add makes it part of the file.
@@ -287,7 +287,7 @@ class RecordBlockWriter {
       fileNumber_ = fileNumber;
       firstItem_ = itemNumber;
     }
-    if (++used_ == kRecordsPerBlock) WriteOut();
+    if (++used_ == static_cast<std::size_t>(kRecordsPerWriteBlock)) WriteOut();
   }
   void WriteOut() {
     if (used_ == 0) return;
@@ -299,10 +299,6 @@ class RecordBlockWriter {
   }
 
  private:
-  // About a megabyte: measured faster than smaller blocks, not only here: news.dat
-  // then stands in larger pieces of the page cache, which the writers read back and
-  // the run's end deletes faster.
-  static constexpr std::size_t kRecordsPerBlock = 320;
   std::unique_ptr<NewsItemRecord[]> records_;
   std::size_t cleared_ = 0;  // the records from 0 that have been cleared once
   std::size_t used_ = 0;

@@ -124,6 +124,11 @@ void ReadNewsSource(const Text& separator);
 // not known. Kept in memory for diagnostics only.
 int ItemFirstLine(int itemNumber);
 
+// The import writes news.dat this many records at a time (about a megabyte:
+// measured faster than smaller blocks, since news.dat then stands in larger pieces
+// of the page cache, which the writers read back and the run's end deletes faster).
+inline constexpr int kRecordsPerWriteBlock = 320;
+
 // Reads news.dat from record 1 on and stops at the first record whose itemNumber is
 // 0; a record past the end reads as zeros and so ends the list, and a missing
 // news.dat is created empty. One open for the whole list, forty records (about

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "support/text_input.h"
 #include "support/whole_file.h"
 #include "tests/board_fixture.h"
+#include "tests/error_of.h"
 
 namespace heraldn {
 namespace {
@@ -75,6 +78,7 @@ class ExpiryRecoveryTest : public testing::BoardFixture {
   const std::string archiveBefore = "Old item\r\n" + std::string(kCtrlZ) + "junk";
   const std::string archiveAfter =
       "Old item\r\n" + CrLfLines({"gone", "1 Jan 1990", "Gone", "***"});
+  const std::string rewritten = CrLfLines({"kept", "1 Jan 2070", "Kept", "***"});
 
   void SetUp() override {
     BoardFixture::SetUp();
@@ -85,7 +89,7 @@ class ExpiryRecoveryTest : public testing::BoardFixture {
   void Lay() {
     WriteFile("news.txt", news);
     WriteFile("News.old", archiveAfter);
-    WriteFile(kRewrittenNewsFile, CrLfLines({"kept", "1 Jan 2070", "Kept", "***"}));
+    WriteFile(kRewrittenNewsFile, rewritten);
     FileIdentity identity = IdentityOf("news.txt");
     intent.appendPosition = 11;
     intent.archiveExisted = true;
@@ -99,58 +103,78 @@ class ExpiryRecoveryTest : public testing::BoardFixture {
   ExpiryIntent intent;
 };
 
-TEST_F(ExpiryRecoveryTest, UnfinishedRewriteIsUndone) {
-  WriteIntent();
-  RecoverInterruptedExpiry();
-  EXPECT_EQ(news, ReadFile("news.txt"));
-  EXPECT_EQ(archiveBefore, ReadFile("News.old"));
-  EXPECT_EQ((Files{"News.old", "news.txt"}), ListFiles());
-}
-
-TEST_F(ExpiryRecoveryTest, UndoRemovesANewsOldThatTheRewriteCreated) {
-  intent.appendPosition = 1;
-  intent.archiveExisted = false;
-  intent.replacedBytes.clear();
-  WriteIntent();
-  RecoverInterruptedExpiry();
-  EXPECT_EQ(news, ReadFile("news.txt"));
-  EXPECT_EQ((Files{"news.txt"}), ListFiles());
-}
-
-TEST_F(ExpiryRecoveryTest, FinishedRewriteIsKept) {
-  // Renamed into place, or deleted when every item had expired.
-  for (bool renamed : {true, false}) {
-    SCOPED_TRACE(renamed ? "news.txt replaced" : "news.txt deleted");
-    Lay();
-    WriteIntent();
-    if (renamed) {
-      RenameFile(kRewrittenNewsFile, "news.txt");
-    } else {
-      DeleteFile(kRewrittenNewsFile);
-      DeleteFile("news.txt");
-    }
-    std::string newsAfter = renamed ? ReadFile("news.txt") : "";
+// What recovery leaves of the board after a run stopped at some point of the
+// rewrite; nullopt where a file is absent.
+TEST_F(ExpiryRecoveryTest, UndoesAnUnfinishedRewriteAndKeepsAFinishedOne) {
+  struct Case {
+    const char* name;
+    std::function<void()> stop;
+    std::optional<std::string> newsAfter;
+    std::optional<std::string> archive;
+    Files files;
+  };
+  const std::vector<Case> cases = {
+      {"an unfinished rewrite is undone",
+       [this] { WriteIntent(); },
+       news,
+       archiveBefore,
+       {"News.old", "news.txt"}},
+      {"the undo removes a News.old that the rewrite created",
+       [this] {
+         intent.appendPosition = 1;
+         intent.archiveExisted = false;
+         intent.replacedBytes.clear();
+         WriteIntent();
+       },
+       news,
+       std::nullopt,
+       {"news.txt"}},
+      {"a rewrite renamed into place is kept",
+       [this] {
+         WriteIntent();
+         RenameFile(kRewrittenNewsFile, "news.txt");
+       },
+       rewritten,
+       archiveAfter,
+       {"News.old", "news.txt"}},
+      {"a deleted news.txt, every item having expired, stays deleted",
+       [this] {
+         WriteIntent();
+         DeleteFile(kRewrittenNewsFile);
+         DeleteFile("news.txt");
+       },
+       std::nullopt,
+       archiveAfter,
+       {"News.old"}},
+      {"an intent cut short is only removed",
+       [this] {
+         WriteFile(kExpiryIntentFile, EncodeExpiryIntent(intent).substr(0, 30));
+         DeleteFile(kRewrittenNewsFile);
+         WriteFile("News.old", archiveBefore);
+       },
+       news,
+       archiveBefore,
+       {"News.old", "news.txt"}},
+      {"no intent touches nothing",
+       [] {},
+       news,
+       archiveAfter,
+       {"News.old", kRewrittenNewsFile, "news.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.stop();
     RecoverInterruptedExpiry();
-    EXPECT_EQ(archiveAfter, ReadFile("News.old"));
-    EXPECT_EQ(newsAfter, renamed ? ReadFile("news.txt") : "");
-    EXPECT_EQ(renamed ? (Files{"News.old", "news.txt"}) : (Files{"News.old"}), ListFiles());
+    if (c.newsAfter) {
+      EXPECT_EQ(*c.newsAfter, ReadFile("news.txt"));
+    }
+    if (c.archive) {
+      EXPECT_EQ(*c.archive, ReadFile("News.old"));
+    }
+    EXPECT_EQ(c.files, ListFiles());
   }
-}
-
-TEST_F(ExpiryRecoveryTest, IntentCutShortIsOnlyRemoved) {
-  WriteFile(kExpiryIntentFile, EncodeExpiryIntent(intent).substr(0, 30));
-  DeleteFile(kRewrittenNewsFile);
-  WriteFile("News.old", archiveBefore);
-  RecoverInterruptedExpiry();
-  EXPECT_EQ(news, ReadFile("news.txt"));
-  EXPECT_EQ(archiveBefore, ReadFile("News.old"));
-  EXPECT_EQ((Files{"News.old", "news.txt"}), ListFiles());
-}
-
-TEST_F(ExpiryRecoveryTest, NoIntentTouchesNothing) {
-  RecoverInterruptedExpiry();
-  EXPECT_EQ(archiveAfter, ReadFile("News.old"));
-  EXPECT_EQ((Files{"News.old", kRewrittenNewsFile, "news.txt"}), ListFiles());
 }
 
 // The stage itself, with expiry dates far enough off to hold on any day the tests
@@ -173,15 +197,6 @@ class ExpireOldNewsTest : public testing::BoardFixture {
     BoardFixture::TearDown();
   }
 
-  int StopNumber() {
-    try {
-      ExpireOldNews();
-    } catch (const RunError& error) {
-      return error.number();
-    }
-    return 0;
-  }
-
   std::string console;
 };
 
@@ -194,7 +209,7 @@ TEST_F(ExpireOldNewsTest, MissingNewsTxtPrintsNothing) {
 
 TEST_F(ExpireOldNewsTest, KeptItemsComeBackWholeAndNewsDatIsLeftToTheImport) {
   std::vector<std::string> lines = {"   kept date line longer than 20", "31 Dec 2078", "Kept"};
-  for (int k = 1; k <= 40; ++k) lines.push_back("body " + std::to_string(k));
+  for (int k = 1; k <= kBodySlots + 5; ++k) lines.push_back("body " + std::to_string(k));
   lines.push_back("***");
   std::vector<std::string> kept = lines;
   kept[0] = "kept date line longer than 20";
@@ -290,7 +305,7 @@ TEST_F(ExpireOldNewsTest, SurveyStopsBeforeAnyChange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile("news.txt", c.news);
-    EXPECT_EQ(c.error, StopNumber());
+    EXPECT_EQ(c.error, testing::ErrorOf([] { ExpireOldNews(); }));
     CloseAllFilesAfterError();
     EXPECT_EQ(c.news, ReadFile("news.txt"));
     EXPECT_EQ((Files{"heraldn.dat", "news.txt"}), ListFiles());
