@@ -22,7 +22,7 @@ struct BulletinFormat {
   // The heraldn.cfg key of the extension, named in messages.
   const char* extensionKey;
   // The extension's field in heraldn.dat, shown on the status screen when set;
-  // nullptr for a bulletin named otherwise.
+  // nullptr for a bulletin that a name function of its own names.
   FixedField<3> SettingsRecord::*extension;
   // Whether an empty extension still writes the bulletin (its name then ends in ".").
   bool writtenWithEmptyExtension;

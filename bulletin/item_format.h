@@ -1,6 +1,5 @@
-// The bytes of one item in one bulletin: a header box, its body lines and a pause
-// line, every line a format ends itself ending in blank CR LF. A format touches
-// nothing but memory, so that helper threads may make a bulletin's items.
+// The bytes of one item in one bulletin, made from its record of news.dat. A format
+// touches nothing but memory, so that helper threads may make a bulletin's items.
 #pragma once
 
 #include <array>
@@ -31,8 +30,9 @@ class ItemFormat {
   virtual std::string_view Epilogue() const { return {}; }
 };
 
-// The ANSI bulletin's items: the settings' colours, each markup turned into the
-// colour sequence it names.
+// An item of the bulletins that follow is a header box, its body lines and a pause
+// line, every line they end themselves ending in blank CR LF. The ANSI bulletin's
+// items: the settings' colours, each markup turned into the colour sequence it names.
 std::unique_ptr<ItemFormat> AnsiItemFormat(const SettingsRecord& settings);
 // The plain bulletins' items: the same without colour, every markup dropped.
 std::unique_ptr<ItemFormat> PlainItemFormat(const SettingsRecord& settings);

@@ -52,8 +52,8 @@ class FakeFormat final : public ItemFormat {
     return at;
   }
 
-  // Until count items are put, or a quarter of a second has passed when the slots
-  // hold fewer: a wait that lets the helpers run as far ahead as they may.
+  // Until count items are put, or for a quarter of a second when the slots cannot
+  // hold them all yet.
   void AwaitPuts(int count) const {
     std::unique_lock<std::mutex> lock(mutex_);
     putOne_.wait_for(lock, std::chrono::milliseconds(250), [&] { return put_ >= count; });
@@ -67,9 +67,9 @@ class FakeFormat final : public ItemFormat {
   mutable int put_ = 0;
 };
 
-// What the writing thread said, in order. At the first report of the second block
-// it waits for the helpers to put every item, so that a slot made again while its
-// bytes still wait is overwritten before they go out.
+// What the writing thread said, in order. With stall, its first report past the
+// first block waits for the helpers to run as far ahead as they can: a slot made
+// again while its bytes still wait is then surely overwritten before they go out.
 class RecordedReports final : public ItemReports {
  public:
   RecordedReports(const FakeFormat& format, int items, bool stall)
