@@ -5,6 +5,7 @@
 
 #include "app/board_prediction.h"
 #include "app/program_run.h"
+#include "bulletin/bulletin_formats.h"
 #include "bulletin/bulletin_writer.h"
 #include "config/board_files.h"
 #include "maintenance/country_settings.h"
@@ -53,8 +54,8 @@ void SummarizeIntent(Summary& summary) {
 void CheckBulletins(const BoardPrediction& prediction, ErrorCollector& errors, Summary& summary) {
   std::vector<std::string> written;
   std::vector<std::string> deleted;
-  for (int kind = 0; kind < 3; ++kind) {
-    Text name = CheckBulletin(prediction.settings, kind, prediction.newsAfter, &errors);
+  for (const BulletinFormat& bulletin : kBulletinFormats) {
+    Text name = CheckBulletin(prediction.settings, bulletin, prediction.newsAfter, &errors);
     if (name.empty()) continue;
     if (prediction.newsAfter) {
       written.push_back(name);
