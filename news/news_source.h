@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "news/news_item_record.h"
+#include "news/news_item_text.h"
 #include "support/file_names.h"
 #include "support/record_file.h"
 #include "support/run_error.h"
@@ -32,6 +33,8 @@ struct NewsItemHeader {
   Text headline;      // third header line
   int item = 0;       // the item's number in the file, from 1
   int firstLine = 0;  // the line of dateLine; the others follow it
+
+  ItemHeaderTexts Texts() const { return {dateLine, expiryLine, headline}; }
 };
 
 // Reads the items of an open news file one at a time. The end of the file is
@@ -102,9 +105,15 @@ class NewsItemSink {
   virtual void Add(const NewsItemHeader& header) = 0;
 };
 
+// Items from this number on have no record number in news.dat.
+inline constexpr int kFirstItemWithoutRecord = 32768;
+// Error 63 for such an item, whose first line is line of file.
+RunError TooManyItems(std::string file, int line, int item,
+                      SourcePlace where = SourcePlace::Here());
+
 // Reads every item of the open news file into records for the sink, with the
-// warnings that the traps of news.txt give; item 32768 stops the run with error 63,
-// having no record number. Remembers each item's first line (ItemFirstLine).
+// warnings that the traps of news.txt give; item 32768 stops the run with error 63
+// (TooManyItems). Remembers each item's first line (ItemFirstLine).
 void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink);
 
 // The bytes of the open news file from its first Ctrl-Z to its end, when anything but
