@@ -60,7 +60,7 @@ struct ExpiryPlan {
   ExpirySurvey survey;           // its items' verdicts (SurveyExpiry)
   bool rewrite = false;          // some item has expired
   bool newsRemains = false;      // news.txt is there for the import afterwards
-  std::optional<RunError> stop;  // the stop the run makes before any file changes
+  std::optional<RunError> stop;  // beyond the survey's own: the run stops before any change
 };
 // Surveys news.txt (errors as SurveyExpiry) and decides. A rewrite that would meet
 // item 32768 stops first: the import would meet it without a record number.

@@ -48,8 +48,8 @@ class NewsItemReader {
   // The item's three header lines, kept until the next item's.
   const NewsItemHeader& ReadHeader();
   // The three header lines with their CR LF where they stand in the read buffer, when
-  // they are written as they stand (each already trimmed); else empty. Valid until
-  // the next read.
+  // they are written as they stand (each already WrittenHeaderLine); else empty.
+  // Valid until the next read.
   std::string_view HeaderAsWritten() const { return headerAsWritten_; }
   // The next body line of the item, or false when the separator line (consumed)
   // ends the item.
@@ -59,8 +59,8 @@ class NewsItemReader {
   bool ReadBodyLine(std::string_view& line, Text& spill);
   // Takes the body lines that follow where they stand in the read buffer, as long as
   // each is plain (TakePlainLines) and begins with a byte no separator line, nor a
-  // line like one, begins with: those the written syntax keeps as they are with
-  // asWritten, which stops at a line ending in a blank. Gives their bytes, CR LF
+  // line like one, begins with: with asWritten only those WrittenBodyLine keeps as
+  // they are, stopping at a line that ends in a blank. Gives their bytes, CR LF
   // included, valid until the next read.
   std::string_view TakePlainBodyLines(bool asWritten);
   // The body lines of the current item read so far.
