@@ -90,8 +90,8 @@ void SummarizeNews(const BoardPrediction& prediction, int remaining, Summary& su
                 "; the maintenance is off, so none moves.");
     return;
   }
-  const std::size_t items = prediction.survey.expired.size();
-  const auto& moved = prediction.survey.moved;
+  const std::size_t items = prediction.plan.survey.expired.size();
+  const auto& moved = prediction.plan.survey.moved;
   std::string line = "news.txt holds " + Plural(items, "item", "items") +
                      "; the maintenance moves " + std::to_string(moved.size()) +
                      " of them to News.old";
@@ -100,7 +100,7 @@ void SummarizeNews(const BoardPrediction& prediction, int remaining, Summary& su
     summary.Add("  news.txt:" + std::to_string(item.firstLine) + ": item " +
                 std::to_string(item.item) + " " + Quoted(TrimView(item.headline)));
   }
-  if (prediction.newsAfter && prediction.rewrite) {
+  if (prediction.newsAfter && prediction.plan.rewrite) {
     summary.Add("The bulletins show the " +
                 Plural(static_cast<std::size_t>(remaining), "item", "items") + " that stay.");
   }

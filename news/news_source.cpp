@@ -78,7 +78,7 @@ std::string SeparatorDescription(const Text& separator) {
 void NewsItemReader::ReadHeaderLine(Text& line, const char*& next) {
   std::string_view read = ReadLine(line);
   if (next != nullptr) {
-    bool asWritten = read.data() == next && StandsAsWritten(read, TrimView(read), line);
+    bool asWritten = read.data() == next && StandsAsWritten(read, WrittenHeaderLine(read), line);
     next = asWritten ? read.data() + read.size() + 2 : nullptr;
   }
   if (read.data() != line.data()) line.assign(read);
@@ -327,6 +327,14 @@ class ItemFileSink : public NewsItemSink {
 
 }  // namespace
 
+RunError TooManyItems(std::string file, int line, int item, SourcePlace where) {
+  return RunError(kBadRecordNumber,
+                  {std::move(file), line, 0,
+                   "item " + std::to_string(item) +
+                       ": news.txt holds more than 32767 items, more than news.dat can number"},
+                  where);
+}
+
 void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
   itemFirstLines.clear();
   const std::string file = DisplayName(TextInputName(source));
@@ -371,12 +379,7 @@ void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
     }
     record.lineCount.Set(static_cast<std::int16_t>(stored));
     // Record itemNumber; a counter wrapped below 1 gives error 63 as the record would.
-    if (record.itemNumber.Get() < 1) {
-      ErrorStop(kBadRecordNumber,
-                {file, header.firstLine, 0,
-                 "item " + std::to_string(header.item) +
-                     ": news.txt holds more than 32767 items, more than news.dat can number"});
-    }
+    if (record.itemNumber.Get() < 1) throw TooManyItems(file, header.firstLine, header.item);
     sink.Add(header);
   }
   if (int utf8Line = utf8.Utf8Line(); utf8Line > 0) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -14,6 +15,8 @@
 
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
+#include "news/news_item_text.h"
+#include "news/news_source.h"
 #include "support/console.h"
 #include "support/file_table.h"
 #include "support/run_error.h"
@@ -285,6 +288,86 @@ TEST_F(ExpireOldNewsTest, TheRewriteIsTheSameWhereverTheReadBufferEnds) {
     EXPECT_EQ(kept, ReadFile("news.txt"));
     EXPECT_EQ(archive, ReadFile("News.old"));
   }
+}
+
+// The plan foretells what the maintenance then does: whether it rewrites, whether
+// news.txt is left for the import, and the stop it makes before any change.
+TEST_F(ExpireOldNewsTest, ThePlanIsWhatTheMaintenanceThenDoes) {
+  const std::string kept = CrLfLines({"kept", "31 Dec 2078", "Kept", "***"});
+  const std::string gone = CrLfLines({"gone", "1 Jan 1990", "Gone", "***"});
+  std::string manyKept;
+  for (int item = 1; item < kFirstItemWithoutRecord; ++item) manyKept += kept;
+  struct Case {
+    const char* name;
+    std::optional<std::string> news;
+    bool rewrite;
+    bool newsRemains;
+    int stopLine;  // 0: no stop
+  };
+  const std::vector<Case> cases = {
+      {"no news.txt", std::nullopt, false, false, 0},
+      {"nothing expired", kept + kept, false, true, 0},
+      {"one of two expired", gone + kept, true, true, 0},
+      {"every item expired", gone + gone, true, false, 0},
+      {"every item expired, bytes behind a stray Ctrl-Z", gone + "\x1a" + kept, true, true, 0},
+      {"every item expired, Ctrl-Z at the end", gone + "\x1a\x1a", true, false, 0},
+      {"item 32768 behind an expired one", gone + manyKept, true, true,
+       4 * (kFirstItemWithoutRecord - 1) + 1},
+      {"item 32768, nothing expired", kept + manyKept, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"news.txt", "News.old"}) std::remove(PathOf(name).c_str());
+    if (c.news) WriteFile("news.txt", *c.news);
+    const ExpiryPlan plan = PlanExpiry("***");
+    EXPECT_EQ(c.news.has_value(), plan.newsExists);
+    EXPECT_EQ(c.rewrite, plan.rewrite);
+    EXPECT_EQ(c.newsRemains, plan.newsRemains);
+    ASSERT_EQ(c.stopLine, plan.stop ? plan.stop->context().line : 0);
+    try {
+      ExpireOldNews();
+      EXPECT_FALSE(plan.stop);
+    } catch (const RunError& error) {
+      CloseAllFilesAfterError();
+      ASSERT_TRUE(plan.stop) << error.what();
+      EXPECT_EQ(plan.stop->number(), error.number());
+      EXPECT_EQ(plan.stop->context().message, error.context().message);
+      EXPECT_EQ(*c.news, ReadFile("news.txt"));
+    }
+    EXPECT_EQ(plan.newsRemains, Exists("news.txt"));
+    EXPECT_EQ(plan.rewrite && !plan.stop, Exists("News.old"));
+  }
+}
+
+// What the rewrite writes of an item is what an item given as its texts is written
+// as, whether its lines stand as written or not.
+TEST_F(ExpireOldNewsTest, TheRewriteWritesItemsAsAnItemGivenAsItsTextsIsWritten) {
+  struct Item {
+    ItemHeaderTexts header;
+    std::vector<std::string_view> body;
+    std::string_view separatorLine;
+  };
+  const std::vector<Item> items = {
+      {{"  date  ", "31 Dec 2078", " Kept "}, {"body  ", "  indented", "", "   "}, "  ***  "},
+      {{" date", "1 Jan 1990", "Gone  "}, {"x", "trailing "}, "***"},
+      {{"d", "31 Dec 2078", "h"}, {"plain", "lines"}, "***"},
+      {{"d", "1 Jan 1990", "h"}, {}, "***"},
+  };
+  std::string news;
+  std::string kept;
+  std::string moved;
+  for (const Item& item : items) {
+    news += CrLfLines({std::string(item.header.dateLine), std::string(item.header.expiryLine),
+                       std::string(item.header.headline)});
+    for (std::string_view line : item.body) news += std::string(line) + "\r\n";
+    news += std::string(item.separatorLine) + "\r\n";
+    AppendItemText(item.header.expiryLine.find("1990") == std::string_view::npos ? kept : moved,
+                   item.header, item.body, "***");
+  }
+  WriteFile("news.txt", news);
+  ExpireOldNews();
+  EXPECT_EQ(kept, ReadFile("news.txt"));
+  EXPECT_EQ(moved, ReadFile("News.old"));
 }
 
 // Whatever stops the survey stops the run before any file changes.
