@@ -119,13 +119,13 @@ int PreviewBulletin(int waitSeconds) {
   PreviewOutput output;
   try {
     // The bytes of each item as the writer makes them, out as they are made.
-    NewsNameCache newsName;
+    AnsiItems ansiItems(prediction.settings);
     Text bytes;
     ForEachRemainingItem(
         prediction, nullptr,
         [&](const NewsItemRecord& record) {
           bytes.clear();
-          AppendAnsiItem(bytes, prediction.settings, record);
+          ansiItems.Append(bytes, record);
           output.Add(bytes);
         },
         source);
