@@ -32,8 +32,9 @@ void RunStages() {
   LoadConfiguration();
   ImportNewsSource();
   CloseAllFiles();
+  BulletinsWritten written;
   for (const BulletinFormat& bulletin : kBulletinFormats) {
-    WriteBulletin(bulletin);
+    WriteBulletin(bulletin, &written);
     CloseAllFiles();
   }
   RemoveWorkFiles();

@@ -1,5 +1,8 @@
 #include "bulletin/bulletin_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -16,9 +19,12 @@
 #include "news/news_source.h"
 #include "support/console.h"
 #include "support/diagnostics.h"
+#include "support/fd.h"
 #include "support/file_names.h"
 #include "support/file_table.h"
+#include "support/open_policy.h"
 #include "support/ordered_work.h"
+#include "support/os_error.h"
 #include "support/replacement_file.h"
 #include "support/run_error.h"
 #include "support/whole_file.h"
@@ -121,9 +127,34 @@ ResolvedName BulletinTarget(const SettingsRecord& settings, const char* extensio
   }
 }
 
+// The bytes of a bulletin this run wrote, as they stand, to file.
+void CopyBulletin(const ResolvedName& from, ReplacementFile& file) {
+  Fd source(open(from.path.c_str(), O_RDONLY | O_CLOEXEC | OpenFlagsFor(from)));
+  if (!source) FileErrorStop(errno, FileAction::kOpen, from, SourcePlace::Here());
+  Text buffer(kGatheredItemBytes, '\0');
+  for (;;) {
+    const ssize_t got = read(source.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) FileErrorStop(errno, FileAction::kRead, from, SourcePlace::Here());
+    if (got == 0) return;
+    file.Write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+  }
+}
+
 }  // namespace
 
-void WriteBulletin(const BulletinFormat& bulletin) {
+const ResolvedName* BulletinsWritten::SameBytesAs(const BulletinFormat& bulletin) const {
+  for (const Written& earlier : written_) {
+    if (earlier.format == bulletin.makeFormat) return &earlier.name;
+  }
+  return nullptr;
+}
+
+void BulletinsWritten::Add(const BulletinFormat& bulletin, const ResolvedName& name) {
+  written_.push_back({bulletin.makeFormat, name});
+}
+
+void WriteBulletin(const BulletinFormat& bulletin, BulletinsWritten* written) {
   const SettingsRecord settings = ReadSettings();
   const Text nameText = bulletin.NameIn(settings);
   if (nameText.empty()) return;
@@ -143,18 +174,25 @@ void WriteBulletin(const BulletinFormat& bulletin) {
       throw;
     }
     ReplacementFile& file = *created;
-    // One open of news.dat for the whole list reads the same records as opening it
-    // around each one.
-    ItemRecordReader items;
-    NewsReports reports;
-    const std::unique_ptr<ItemFormat> format = bulletin.makeFormat(settings);
-    file.Write(format->Prologue());
-    WriteItems(items, *format, reports, file, OrderedWork::HelpersForThisMachine());
-    file.Write(format->Epilogue());
-    items.Close();
+    if (const ResolvedName* same = written != nullptr ? written->SameBytesAs(bulletin) : nullptr) {
+      // A format is the same bytes from the same settings and items, and what the
+      // items could stop or warn at, the bulletin written before met already.
+      CopyBulletin(*same, file);
+    } else {
+      // One open of news.dat for the whole list reads the same records as opening it
+      // around each one.
+      ItemRecordReader items;
+      NewsReports reports;
+      const std::unique_ptr<ItemFormat> format = bulletin.makeFormat(settings);
+      file.Write(format->Prologue());
+      WriteItems(items, *format, reports, file, OrderedWork::HelpersForThisMachine());
+      file.Write(format->Epilogue());
+      items.Close();
+    }
     // Not forced to disk: the next run makes it again from the news.
     file.Commit(ReplacementFile::Durability::kRenameOnly);
   }
+  if (written != nullptr) written->Add(bulletin, name);
   CloseAllFiles();
   SetForeground(kLightRed);
   WriteLine(" DONE");

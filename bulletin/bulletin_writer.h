@@ -13,6 +13,7 @@
 #include "bulletin/bulletin_formats.h"
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
+#include "support/file_names.h"
 #include "support/run_error.h"
 #include "support/text.h"
 
@@ -21,7 +22,25 @@ namespace heraldn {
 // Every item of news.dat up to the first itemNumber 0, the console showing "Now
 // creating NAME" and " DONE". Without news.txt the old bulletin is deleted and no new
 // one is written; a bulletin the settings ask for none of: nothing at all happens.
-void WriteBulletin(const BulletinFormat& bulletin);
+// With written, a bulletin whose format a bulletin written before shares is a copy of
+// that one's bytes, which are its own, and news.dat is not read for it again.
+class BulletinsWritten;
+void WriteBulletin(const BulletinFormat& bulletin, BulletinsWritten* written = nullptr);
+
+// The bulletins a run has written so far, each with its format.
+class BulletinsWritten {
+ public:
+  // The bulletin written before whose bytes bulletin's would be, if any.
+  const ResolvedName* SameBytesAs(const BulletinFormat& bulletin) const;
+  void Add(const BulletinFormat& bulletin, const ResolvedName& name);
+
+ private:
+  struct Written {
+    decltype(BulletinFormat::makeFormat) format;
+    ResolvedName name;
+  };
+  std::vector<Written> written_;
+};
 
 // For a check: the bulletin's name as the run would write it, "" when the settings
 // ask for none; every refusal the writer would meet for it, without touching

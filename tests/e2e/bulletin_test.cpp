@@ -79,6 +79,29 @@ TEST_F(BulletinRunTest, BoardGetsAllThreeBulletins) {
       ListFiles());
 }
 
+// The text bulletin has the ASCII bulletin's format, so a run copies the ASCII
+// bulletin's bytes into it: the same as the text bulletin made from the items alone,
+// also where both extensions name one file.
+TEST_F(BulletinRunTest, TheTextBulletinCopiedFromTheAsciiOneIsTheOneTheItemsMake) {
+  std::string news;
+  for (int item = 1; item <= 700; ++item) {
+    news +=
+        CrLfLines({"Posted " + std::to_string(item), "31 Dec 2078", "Item " + std::to_string(item),
+                   "{14}Line one{**} of " + Repeat(item % 60, 'x'), "line two", "***"});
+  }
+  WriteFile("news.txt", news);
+  std::vector<std::string> texts;
+  for (const char* ascii : {"ASCIIEXT=\r\n", "", "ASCIIEXT=txt\r\n"}) {
+    SCOPED_TRACE(ascii);
+    WriteFile("heraldn.cfg", Configuration("BULL", ascii));
+    RunResult run = RunHeraldn();
+    EXPECT_EQ(0, run.exitStatus) << run.errors;
+    texts.push_back(ReadFile("BULL.TXT"));
+    EXPECT_LT(128u * 1024, texts.back().size()) << "more than one read of the copy";
+    EXPECT_EQ(texts.front(), texts.back());
+  }
+}
+
 TEST_F(BulletinRunTest, WithoutNewsTheOldBulletinsAreDeleted) {
   WriteFile("heraldn.cfg", Configuration("BULL", "ASCIIEXT=\r\n"));
   for (const char* name : {"BULL.ANS", "BULL.ASC", "BULL.TXT"}) WriteFile(name, "old");
