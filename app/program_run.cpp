@@ -32,9 +32,9 @@ void RunStages() {
   LoadConfiguration();
   ImportNewsSource();
   CloseAllFiles();
-  BulletinsWritten written;
+  SharedByBulletins shared;
   for (const BulletinFormat& bulletin : kBulletinFormats) {
-    WriteBulletin(bulletin, &written);
+    WriteBulletin(bulletin, &shared);
     CloseAllFiles();
   }
   RemoveWorkFiles();

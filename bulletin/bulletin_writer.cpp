@@ -143,18 +143,20 @@ void CopyBulletin(const ResolvedName& from, ReplacementFile& file) {
 
 }  // namespace
 
-const ResolvedName* BulletinsWritten::SameBytesAs(const BulletinFormat& bulletin) const {
+SharedByBulletins::SharedByBulletins() : pipeline_(OrderedWork::HelpersForThisMachine()) {}
+
+const ResolvedName* SharedByBulletins::SameBytesAs(const BulletinFormat& bulletin) const {
   for (const Written& earlier : written_) {
     if (earlier.format == bulletin.makeFormat) return &earlier.name;
   }
   return nullptr;
 }
 
-void BulletinsWritten::Add(const BulletinFormat& bulletin, const ResolvedName& name) {
+void SharedByBulletins::Add(const BulletinFormat& bulletin, const ResolvedName& name) {
   written_.push_back({bulletin.makeFormat, name});
 }
 
-void WriteBulletin(const BulletinFormat& bulletin, BulletinsWritten* written) {
+void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared) {
   const SettingsRecord settings = ReadSettings();
   const Text nameText = bulletin.NameIn(settings);
   if (nameText.empty()) return;
@@ -174,7 +176,7 @@ void WriteBulletin(const BulletinFormat& bulletin, BulletinsWritten* written) {
       throw;
     }
     ReplacementFile& file = *created;
-    if (const ResolvedName* same = written != nullptr ? written->SameBytesAs(bulletin) : nullptr) {
+    if (const ResolvedName* same = shared != nullptr ? shared->SameBytesAs(bulletin) : nullptr) {
       // A format is the same bytes from the same settings and items, and what the
       // items could stop or warn at, the bulletin written before met already.
       CopyBulletin(*same, file);
@@ -185,14 +187,18 @@ void WriteBulletin(const BulletinFormat& bulletin, BulletinsWritten* written) {
       NewsReports reports;
       const std::unique_ptr<ItemFormat> format = bulletin.makeFormat(settings);
       file.Write(format->Prologue());
-      WriteItems(items, *format, reports, file, OrderedWork::HelpersForThisMachine());
+      if (shared != nullptr) {
+        shared->pipeline().WriteItems(items, *format, reports, file);
+      } else {
+        WriteItems(items, *format, reports, file, OrderedWork::HelpersForThisMachine());
+      }
       file.Write(format->Epilogue());
       items.Close();
     }
     // Not forced to disk: the next run makes it again from the news.
     file.Commit(ReplacementFile::Durability::kRenameOnly);
   }
-  if (written != nullptr) written->Add(bulletin, name);
+  if (shared != nullptr) shared->Add(bulletin, name);
   CloseAllFiles();
   SetForeground(kLightRed);
   WriteLine(" DONE");

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bulletin/block_pipeline.h"
 #include "bulletin/bulletin_formats.h"
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
@@ -22,17 +23,22 @@ namespace heraldn {
 // Every item of news.dat up to the first itemNumber 0, the console showing "Now
 // creating NAME" and " DONE". Without news.txt the old bulletin is deleted and no new
 // one is written; a bulletin the settings ask for none of: nothing at all happens.
-// With written, a bulletin whose format a bulletin written before shares is a copy of
-// that one's bytes, which are its own, and news.dat is not read for it again.
-class BulletinsWritten;
-void WriteBulletin(const BulletinFormat& bulletin, BulletinsWritten* written = nullptr);
+// With shared, the run's bulletins share one block pipeline, and a bulletin whose
+// format a bulletin written before shares is a copy of that one's bytes, which are
+// its own: news.dat is not read for it again.
+class SharedByBulletins;
+void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared = nullptr);
 
-// The bulletins a run has written so far, each with its format.
-class BulletinsWritten {
+// What a run's bulletins share: the block pipeline, and the bulletins written so far,
+// each with its format.
+class SharedByBulletins {
  public:
+  SharedByBulletins();
+
   // The bulletin written before whose bytes bulletin's would be, if any.
   const ResolvedName* SameBytesAs(const BulletinFormat& bulletin) const;
   void Add(const BulletinFormat& bulletin, const ResolvedName& name);
+  BlockPipeline& pipeline() { return pipeline_; }
 
  private:
   struct Written {
@@ -40,6 +46,7 @@ class BulletinsWritten {
     ResolvedName name;
   };
   std::vector<Written> written_;
+  BlockPipeline pipeline_;
 };
 
 // For a check: the bulletin's name as the run would write it, "" when the settings
