@@ -100,7 +100,12 @@ int OrderedWork::UsableProcessors() {
   return std::max(CPU_COUNT(&allowed), 1);
 }
 
-int OrderedWork::HelpersFor(int processors) { return std::clamp(processors - 1, 0, kMostHelpers); }
+int OrderedWork::HelpersFor(int processors) {
+  // On two processors a helper was measured slower than none: it takes turns with the
+  // calling thread's writes and the kernel's work for them.
+  if (processors <= 2) return 0;
+  return std::min(processors - 1, kMostHelpers);
+}
 
 int OrderedWork::HelpersForThisMachine() { return HelpersFor(UsableProcessors()); }
 

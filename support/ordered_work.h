@@ -31,7 +31,7 @@ class OrderedWork {
   void Wait(std::size_t slot);
 
   // How many helpers a job list is worth on the processors this process may use:
-  // none on a single one.
+  // none on one or two.
   static int HelpersForThisMachine();
   static int HelpersFor(int processors);
   // The processors this process may run on, at least 1.

@@ -188,7 +188,7 @@ TEST_F(LargeBoardTest, HeaderTooWideStopsAtItsItem) {
 // one stops the run there and leaves no part of it.
 TEST_F(LargeBoardTest, BulletinWritesCutShortOrFailingLoseNothing) {
   if (OrderedWork::HelpersForThisMachine() == 0) {
-    GTEST_SKIP() << "a single processor makes the bulletins a block at a time";
+    GTEST_SKIP() << "without helpers the bulletins are made a block at a time";
   }
   predictRuns_ = false;  // the check cannot foresee a full disk
   const std::string news = Items(1, 1000);

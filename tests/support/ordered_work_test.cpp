@@ -84,15 +84,15 @@ TEST(OrderedWorkTest, StoppingWithJobsQueuedDropsThem) {
 }
 
 // The helpers come from the processors the process may run on (taskset, a cpuset),
-// not from those online: none on one, one fewer than there are on a few, and no more
-// than the writes of the calling thread can use on many.
+// not from those online: none on one or two, one fewer than there are on a few, and
+// no more than the writes of the calling thread can use on many.
 TEST(OrderedWorkTest, HelpersFollowTheProcessorsThisProcessMayUse) {
   cpu_set_t allowed;
   ASSERT_EQ(0, sched_getaffinity(0, sizeof allowed, &allowed));
   const struct {
     int processors;
     int helpers;
-  } kCases[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {6, 3}};
+  } kCases[] = {{1, 0}, {2, 0}, {3, 2}, {4, 3}, {6, 3}};
   for (const auto& limit : kCases) {
     if (limit.processors > CPU_COUNT(&allowed)) continue;
     // The first processors of those allowed, for this thread alone.
