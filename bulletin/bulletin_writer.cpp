@@ -1,7 +1,6 @@
 #include "bulletin/bulletin_writer.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -131,14 +130,7 @@ ResolvedName BulletinTarget(const SettingsRecord& settings, const char* extensio
 void CopyBulletin(const ResolvedName& from, ReplacementFile& file) {
   Fd source(open(from.path.c_str(), O_RDONLY | O_CLOEXEC | OpenFlagsFor(from)));
   if (!source) FileErrorStop(errno, FileAction::kOpen, from, SourcePlace::Here());
-  Text buffer(kGatheredItemBytes, '\0');
-  for (;;) {
-    const ssize_t got = read(source.get(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) FileErrorStop(errno, FileAction::kRead, from, SourcePlace::Here());
-    if (got == 0) return;
-    file.Write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-  }
+  file.CopyFrom(source.get(), from);
 }
 
 }  // namespace

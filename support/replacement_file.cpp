@@ -141,6 +141,34 @@ void ReplacementFile::Write(std::span<const std::string_view> pieces, SourcePlac
   if (gathered_.size() >= kWriteBufferSize) WriteGathered(where);
 }
 
+void ReplacementFile::CopyFrom(int source, const ResolvedName& sourceName, SourcePlace where) {
+  WriteGathered(where);
+  for (;;) {
+    loff_t at = written_;
+    const ssize_t copied = copy_file_range(source, nullptr, fd_.get(), &at, kWriteBufferSize, 0);
+    if (copied == 0) return;
+    if (copied > 0) {
+      written_ += copied;
+      flushed_ = false;
+      writeBack_.Written(fd_, written_);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    // No copy between these files (another file system, a kernel without it): the
+    // bytes go through this process.
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) break;
+    FileErrorStop(errno, FileAction::kWrite, temporary_, where);
+  }
+  std::string buffer(kDirectWriteSize, '\0');
+  for (;;) {
+    const ssize_t got = read(source, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) FileErrorStop(errno, FileAction::kRead, sourceName, where);
+    if (got == 0) return;
+    Write(std::string_view(buffer.data(), static_cast<std::size_t>(got)), where);
+  }
+}
+
 void ReplacementFile::Flush(SourcePlace where) {
   WriteGathered(where);
   if (fsync(fd_.get()) != 0 && errno != EINVAL) {

@@ -13,6 +13,8 @@
  *   FAULT_SHIM_SHORT_WRITES=N each write takes at most N bytes and returns that
  *                             short count, as a write may on a signal or a pipe;
  *                             a program that does not loop loses the rest,
+ *   FAULT_SHIM_NO_COPY_RANGE=1 copy_file_range is refused (ENOSYS), as a system
+ *                             without it refuses it,
  *   FAULT_SHIM_LOG=path       one line per counted call, for reading the points:
  *                             "number call file", the file by its base name (a
  *                             directory's fsync by the directory's), and after an
@@ -238,6 +240,34 @@ ssize_t pwritev(int fd, const struct iovec* parts, int n, off_t offset) {
 ssize_t pwritev64(int fd, const struct iovec* parts, int n, off_t offset) {
   if (fd <= 2 || n <= 0) return REAL(pwritev64)(fd, parts, n, offset);
   return WriteCommon(CALLER, "pwritev", fd, parts[0].iov_base, parts[0].iov_len, offset, 1);
+}
+
+/* A copy between files is the write of its bytes to out: counted as one, cut by a
+ * full disk or the short-write setting. With FAULT_SHIM_NO_COPY_RANGE set it is
+ * refused, as a kernel or file system without it refuses it. */
+ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count,
+                        unsigned int flags) {
+  if (getenv("FAULT_SHIM_NO_COPY_RANGE") != NULL) {
+    errno = ENOSYS;
+    return -1;
+  }
+  int counted = out > 2 ? Enter(CALLER) : 0;
+  if (counted) NoteFd("copy_file_range", out);
+  if (DiskFull(counted) && count > 0) {
+    off_t at = outOffset != NULL ? *outOffset : lseek(out, 0, SEEK_CUR);
+    count = RoomFor(out, at, count);
+    if (count == 0) {
+      Leave(counted);
+      errno = ENOSPC;
+      return -1;
+    }
+  }
+  if (counted && shortWrites > 0 && count > (size_t)shortWrites) count = (size_t)shortWrites;
+  ssize_t copied = REAL(copy_file_range)(in, inOffset, out, outOffset, count, flags);
+  int saved = errno;
+  Leave(counted);
+  errno = saved;
+  return copied;
 }
 
 static int TruncateCommon(void* caller, int fd, off_t length) {
