@@ -53,20 +53,26 @@ void OrderedWork::Start(std::size_t slot) {
     return;
   }
   queue_.push_back(slot);
+  // A helper at work takes the job when it is done: only an idle one is woken.
+  const bool wake = idle_ > 0;
   lock.unlock();
-  queued_.notify_one();
+  if (wake) queued_.notify_one();
 }
 
 void OrderedWork::Wait(std::size_t slot) {
   std::unique_lock lock(mutex_);
+  awaited_ = slot;
   finished_.wait(lock, [&] { return done_[slot]; });
+  awaited_ = kNoSlot;
   if (failures_[slot]) std::rethrow_exception(std::exchange(failures_[slot], nullptr));
 }
 
 void OrderedWork::Serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    ++idle_;
     queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    --idle_;
     if (stopping_) return;
     std::size_t slot = queue_.front();
     queue_.pop_front();
@@ -86,7 +92,8 @@ void OrderedWork::Run(std::size_t slot, std::unique_lock<std::mutex>& lock) {
   lock.lock();
   failures_[slot] = failure;
   done_[slot] = true;
-  finished_.notify_all();
+  // The calling thread waits for one slot at a time: the end of another wakes nobody.
+  if (slot == awaited_) finished_.notify_one();
 }
 
 int OrderedWork::UsableProcessors() {

@@ -49,6 +49,9 @@ class OrderedWork {
   std::vector<bool> done_;
   std::vector<std::exception_ptr> failures_;
   bool stopping_ = false;
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+  std::size_t awaited_ = kNoSlot;  // the slot the calling thread waits for
+  int idle_ = 0;                   // helpers waiting for a job
   std::vector<std::thread> helpers_;
 };
 
