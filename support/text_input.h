@@ -32,6 +32,7 @@ std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where = S
 bool AtEndOfText(int number, SourcePlace where = SourcePlace::Here());
 
 struct OpenFile;
+struct TextInputState;
 
 // One open text input read line by line from one place: its entry is looked up
 // once, not for every line. Valid for as long as the file stays open.
@@ -57,7 +58,8 @@ class TextLineReader {
   void BeforeRefill(std::function<void()> call);
 
  private:
-  OpenFile* entry_;
+  const OpenFile* entry_;
+  TextInputState* text_;
 };
 
 // Whether the last line read is known to hold no byte above 127; false when that
