@@ -69,7 +69,9 @@ std::int64_t AppendPosition(const ResolvedName& name, SourcePlace where) {
   std::int64_t searched = length < kAppendSearchLength ? length : kAppendSearchLength;
   char tail[kAppendSearchLength];
   ssize_t got = fd.ReadAt(length - searched, tail, static_cast<std::size_t>(searched));
-  if (got < 0) got = 0;
+  // A tail that cannot be read is not one without a Ctrl-Z: appending after it could
+  // hide the items behind a Ctrl-Z the tail holds.
+  if (got < 0) FileErrorStop(static_cast<int>(-got), FileAction::kRead, name, where);
   for (ssize_t i = 0; i < got; ++i) {
     if (tail[i] == kCtrlZ) return length - searched + i + 1;
   }
