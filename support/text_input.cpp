@@ -117,7 +117,7 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 }
 
 // Fills the buffer when it is used up; false at the physical end.
-bool FillBuffer(const OpenFile& entry, TextInputState& text, SourcePlace where) {
+bool FillBuffer(TextInputState& text, SourcePlace where) {
   if (text.bufferStart < text.bufferEnd) return true;
   if (text.beforeRefill) text.beforeRefill();
   if (text.buffer.empty()) text.buffer.resize(kReadBufferSize);
@@ -127,10 +127,10 @@ bool FillBuffer(const OpenFile& entry, TextInputState& text, SourcePlace where) 
     if (limit > 0 && limit < size) size = limit;
   }
   for (;;) {
-    ssize_t got = read(entry.fd.get(), text.buffer.data(), size);
+    ssize_t got = read(text.file->fd.get(), text.buffer.data(), size);
     if (got < 0) {
       if (errno == EINTR) continue;
-      FileErrorStop(errno, FileAction::kRead, entry.name, where);
+      FileErrorStop(errno, FileAction::kRead, text.file->name, where);
     }
     text.bufferOffset += static_cast<std::int64_t>(text.bufferEnd);
     text.bufferStart = 0;
@@ -141,9 +141,9 @@ bool FillBuffer(const OpenFile& entry, TextInputState& text, SourcePlace where) 
 
 // The next byte without taking it, or -1 at the end of the data (the physical end
 // or a Ctrl-Z), which then stays the end until the file is closed.
-int PeekByte(const OpenFile& entry, TextInputState& text, SourcePlace where) {
+int PeekByte(TextInputState& text, SourcePlace where) {
   if (text.atEnd) return -1;
-  if (!FillBuffer(entry, text, where)) {
+  if (!FillBuffer(text, where)) {
     text.atEnd = true;
     return -1;
   }
@@ -157,9 +157,9 @@ int PeekByte(const OpenFile& entry, TextInputState& text, SourcePlace where) {
   return static_cast<unsigned char>(byte);
 }
 
-[[noreturn]] void LineTooLong(const OpenFile& entry, SourcePlace where) {
+[[noreturn]] void LineTooLong(const TextInputState& text, SourcePlace where) {
   ErrorStop(kIllegalFunctionCall,
-            {DisplayName(entry.name), entry.text->linesRead + 1, 0,
+            {DisplayName(text.file->name), text.linesRead + 1, 0,
              "the line is longer than " + std::to_string(kMaxTextLength) +
                  " bytes, more than a text can hold"},
             where);
@@ -175,8 +175,9 @@ void OpenTextInput(const ResolvedName& name, int number, SourcePlace where) {
   ClaimFileNumber(number, where);
   Fd fd(open(name.path.c_str(), O_RDONLY | OpenFlagsFor(name)));
   if (!fd) FileErrorStop(errno, FileAction::kOpen, name, where);
-  RegisterFile(number, FileKind::kTextInput, std::move(fd), name, 0, where).text =
-      std::make_unique<TextInputState>();
+  OpenFile& entry = RegisterFile(number, FileKind::kTextInput, std::move(fd), name, 0, where);
+  entry.text = std::make_unique<TextInputState>();
+  entry.text->file = &entry;
 }
 
 Text ReadTextLine(int number, SourcePlace where) {
@@ -189,13 +190,13 @@ namespace {
 
 // The line rule byte by byte, for the lines the fast path leaves: those meeting the
 // buffer's edge and those holding a byte the rule treats specially.
-[[gnu::noinline]] std::string_view ReadLineByRule(const OpenFile& entry, TextInputState& text,
-                                                  Text& line, SourcePlace where) {
+[[gnu::noinline]] std::string_view ReadLineByRule(TextInputState& text, Text& line,
+                                                  SourcePlace where) {
   text.lastLineAscii = false;
   line.clear();
   bool afterLF = false;
   for (;;) {
-    if (PeekByte(entry, text, where) < 0) break;
+    if (PeekByte(text, where) < 0) break;
     // The run of ordinary bytes up to the next CR, LF, NUL or Ctrl-Z goes in at once.
     const char* begin = text.buffer.data() + text.bufferStart;
     const char* end = text.buffer.data() + text.bufferEnd;
@@ -205,27 +206,27 @@ namespace {
       line.append(begin, at);
       text.bufferStart += static_cast<std::size_t>(at - begin);
       afterLF = false;
-      if (line.size() > static_cast<std::size_t>(kMaxTextLength)) LineTooLong(entry, where);
+      if (line.size() > static_cast<std::size_t>(kMaxTextLength)) LineTooLong(text, where);
       continue;
     }
-    int byte = PeekByte(entry, text, where);
+    int byte = PeekByte(text, where);
     ++text.bufferStart;
     if (byte == kCR && !afterLF) {
-      if (PeekByte(entry, text, where) == kLF) ++text.bufferStart;
+      if (PeekByte(text, where) == kLF) ++text.bufferStart;
       break;
     }
     afterLF = byte == kLF;
     if (byte == 0) continue;
     line += static_cast<char>(byte);
-    if (line.size() > static_cast<std::size_t>(kMaxTextLength)) LineTooLong(entry, where);
+    if (line.size() > static_cast<std::size_t>(kMaxTextLength)) LineTooLong(text, where);
   }
   ++text.linesRead;
   return line;
 }
 
-[[noreturn]] void InputPastEnd(const OpenFile& entry, SourcePlace where) {
+[[noreturn]] void InputPastEnd(const TextInputState& text, SourcePlace where) {
   ErrorStop(kInputPastEndOfFile,
-            {DisplayName(entry.name), entry.text->linesRead, 0, "input past the end of the file"},
+            {DisplayName(text.file->name), text.linesRead, 0, "input past the end of the file"},
             where);
 }
 
@@ -253,42 +254,39 @@ namespace {
 
 // Every line the fast path leaves: the end of the data, a buffer to be filled first,
 // and the lines the rule reads byte by byte.
-[[gnu::noinline]] std::string_view ReadLineOtherwise(const OpenFile& entry, TextInputState& text,
-                                                     Text& spill, SourcePlace where) {
-  if (PeekByte(entry, text, where) < 0) InputPastEnd(entry, where);
+[[gnu::noinline]] std::string_view ReadLineOtherwise(TextInputState& text, Text& spill,
+                                                     SourcePlace where) {
+  if (PeekByte(text, where) < 0) InputPastEnd(text, where);
   std::string_view line;
   if (TakeLineInPlace(text, line)) return line;
-  return ReadLineByRule(entry, text, spill, where);
+  return ReadLineByRule(text, spill, where);
 }
 
 // The line rule on the open file.
-[[gnu::always_inline]] inline std::string_view ReadLineView(const OpenFile& entry,
-                                                            TextInputState& text, Text& spill,
+[[gnu::always_inline]] inline std::string_view ReadLineView(TextInputState& text, Text& spill,
                                                             SourcePlace where) {
   std::string_view line;
   if (TakeLineInPlace(text, line)) return line;
-  return ReadLineOtherwise(entry, text, spill, where);
+  return ReadLineOtherwise(text, spill, where);
 }
 
-const OpenFile& TextInputEntry(int number, SourcePlace where) {
-  return FileEntry(number, FileKind::kTextInput, where);
+TextInputState& TextOf(int number, SourcePlace where) {
+  return *FileEntry(number, FileKind::kTextInput, where).text;
 }
 
 }  // namespace
 
 std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where) {
-  const OpenFile& entry = TextInputEntry(number, where);
-  return ReadLineView(entry, *entry.text, spill, where);
+  return ReadLineView(TextOf(number, where), spill, where);
 }
 
-TextLineReader::TextLineReader(int number, SourcePlace where)
-    : entry_(&TextInputEntry(number, where)), text_(entry_->text.get()) {}
+TextLineReader::TextLineReader(int number, SourcePlace where) : text_(&TextOf(number, where)) {}
 
 std::string_view TextLineReader::ReadView(Text& spill, SourcePlace where) {
-  return ReadLineView(*entry_, *text_, spill, where);
+  return ReadLineView(*text_, spill, where);
 }
 
-bool TextLineReader::AtEnd(SourcePlace where) { return PeekByte(*entry_, *text_, where) < 0; }
+bool TextLineReader::AtEnd(SourcePlace where) { return PeekByte(*text_, where) < 0; }
 
 bool TextLineReader::LastLineAscii() const { return text_->lastLineAscii; }
 
@@ -334,28 +332,19 @@ void ReadTextLineInto(int number, Text& line, SourcePlace where) {
 }
 
 bool AtEndOfText(int number, SourcePlace where) {
-  const OpenFile& entry = TextInputEntry(number, where);
-  return PeekByte(entry, *entry.text, where) < 0;
+  return PeekByte(TextOf(number, where), where) < 0;
 }
 
-bool TextLineWasAscii(int number) {
-  return TextInputEntry(number, SourcePlace::Here()).text->lastLineAscii;
-}
+bool TextLineWasAscii(int number) { return TextOf(number, SourcePlace::Here()).lastLineAscii; }
 
-int TextLinesRead(int number) {
-  return TextInputEntry(number, SourcePlace::Here()).text->linesRead;
-}
+int TextLinesRead(int number) { return TextOf(number, SourcePlace::Here()).linesRead; }
 
-std::int64_t TextCtrlZOffset(int number) {
-  return TextInputEntry(number, SourcePlace::Here()).text->ctrlZOffset;
-}
+std::int64_t TextCtrlZOffset(int number) { return TextOf(number, SourcePlace::Here()).ctrlZOffset; }
 
-int TextCtrlZLine(int number) {
-  return TextInputEntry(number, SourcePlace::Here()).text->ctrlZLine;
-}
+int TextCtrlZLine(int number) { return TextOf(number, SourcePlace::Here()).ctrlZLine; }
 
 const ResolvedName& TextInputName(int number) {
-  return TextInputEntry(number, SourcePlace::Here()).name;
+  return TextOf(number, SourcePlace::Here()).file->name;
 }
 
 void LimitTextReadsForTest(std::function<std::size_t()> nextReadSize) {

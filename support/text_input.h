@@ -31,7 +31,6 @@ void ReadTextLineInto(int number, Text& line, SourcePlace where = SourcePlace::H
 std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where = SourcePlace::Here());
 bool AtEndOfText(int number, SourcePlace where = SourcePlace::Here());
 
-struct OpenFile;
 struct TextInputState;
 
 // One open text input read line by line from one place: its entry is looked up
@@ -58,7 +57,6 @@ class TextLineReader {
   void BeforeRefill(std::function<void()> call);
 
  private:
-  const OpenFile* entry_;
   TextInputState* text_;
 };
 

@@ -10,7 +10,11 @@
 
 namespace heraldn {
 
+struct OpenFile;
+
 struct TextInputState {
+  // The table's entry that owns it, for the descriptor and the name it reads.
+  const OpenFile* file = nullptr;
   // The bytes read, those from bufferStart to bufferEnd not yet taken as lines, and
   // the file offset of the buffer's first byte.
   std::vector<char> buffer;
