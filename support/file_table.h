@@ -42,6 +42,7 @@ struct OpenFile {
   std::int64_t position = 1;             // byte files: where the next bytes go, from 1
   std::unique_ptr<TextInputState> text;  // text input
 
+  // Out of line, where TextInputState is complete.
   OpenFile();
   OpenFile(OpenFile&&) noexcept;
   OpenFile& operator=(OpenFile&&) noexcept;

@@ -26,6 +26,7 @@ struct Put {
 // Puts of size below kDirect that follow one another from offset, count of them.
 std::vector<Put> Following(std::int64_t offset, std::int64_t size, int count) {
   std::vector<Put> puts;
+  puts.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) puts.push_back({offset + i * size, size});
   return puts;
 }
