@@ -280,7 +280,8 @@ std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where) {
   return ReadLineView(TextOf(number, where), spill, where);
 }
 
-TextLineReader::TextLineReader(int number, SourcePlace where) : text_(&TextOf(number, where)) {}
+TextLineReader::TextLineReader(int number, SourcePlace where)
+    : text_(&TextOf(number, where)), entry_(text_->file) {}
 
 std::string_view TextLineReader::ReadView(Text& spill, SourcePlace where) {
   return ReadLineView(*text_, spill, where);
@@ -323,7 +324,7 @@ std::string_view TextLineReader::TakePlainLines(const std::array<bool, 256>& sto
 }
 
 void TextLineReader::BeforeRefill(std::function<void()> call) {
-  text_->beforeRefill = std::move(call);
+  if (entry_->text.get() == text_) text_->beforeRefill = std::move(call);
 }
 
 void ReadTextLineInto(int number, Text& line, SourcePlace where) {
