@@ -17,9 +17,6 @@ namespace heraldn {
 
 namespace {
 
-constexpr std::size_t kWriteBufferSize = 1024 * 1024;
-// A write at least this large with nothing gathered goes out without a copy.
-constexpr std::size_t kDirectWriteSize = 64 * 1024;
 constexpr std::int64_t kAppendSearchLength = 128;
 
 }  // namespace
@@ -39,9 +36,7 @@ void CreateByteFile(std::string_view name, int number, SourcePlace where) {
 void SetPosition(int number, std::int64_t position, SourcePlace where) {
   OpenFile& entry = FileEntry(number, FileKind::kByte, where);
   if (position < 1) ErrorStop(kBadRecordNumber, where);
-  if (position != entry.pendingStart + static_cast<std::int64_t>(entry.pending.size())) {
-    WritePending(entry, where);
-  }
+  if (!entry.pending.Follows(position - 1)) WritePending(entry, where);
   entry.position = position;
 }
 
@@ -51,22 +46,12 @@ void WriteBytes(int number, std::string_view text, SourcePlace where) {
   if (entry.refusedWriting != 0) {
     FileErrorStop(entry.refusedWriting, FileAction::kWrite, entry.name, where);
   }
-  if (entry.pending.empty() && text.size() >= kDirectWriteSize) {
-    entry.pendingStart = entry.position;
-    int error = entry.fd.WriteAllAt(entry.position - 1, text.data(), text.size());
-    if (error != 0) FileErrorStop(error, FileAction::kWrite, entry.name, where);
-    NoteWrittenUpTo(entry, entry.position - 1 + static_cast<std::int64_t>(text.size()));
-    entry.position += static_cast<std::int64_t>(text.size());
-    return;
-  }
-  if (entry.pending.empty()) entry.pendingStart = entry.position;
-  entry.pending.append(text);
+  WriteAt(entry, entry.position, text, where);
   entry.position += static_cast<std::int64_t>(text.size());
-  if (entry.pending.size() >= kWriteBufferSize) WritePending(entry, where);
 }
 
 void WriteBackEarly(int number, SourcePlace where) {
-  FileEntry(number, FileKind::kByte, where).writeBack.Enable();
+  FileEntry(number, FileKind::kByte, where).pending.WriteBackEarly();
 }
 
 std::int64_t AppendPosition(std::string_view name, SourcePlace where) {
@@ -84,7 +69,9 @@ std::int64_t AppendPosition(const ResolvedName& name, SourcePlace where) {
   std::int64_t searched = length < kAppendSearchLength ? length : kAppendSearchLength;
   char tail[kAppendSearchLength];
   ssize_t got = fd.ReadAt(length - searched, tail, static_cast<std::size_t>(searched));
-  if (got < 0) got = 0;
+  // A tail that cannot be read is not one without a Ctrl-Z: appending after it could
+  // hide the items behind a Ctrl-Z the tail holds.
+  if (got < 0) FileErrorStop(static_cast<int>(-got), FileAction::kRead, name, where);
   for (ssize_t i = 0; i < got; ++i) {
     if (tail[i] == kCtrlZ) return length - searched + i + 1;
   }

@@ -16,6 +16,11 @@ void WriteAllTo(int fd, std::string_view bytes) {
   }
 }
 
+int SyncFd(int fd) {
+  if (fsync(fd) != 0 && errno != EINVAL) return errno;
+  return 0;
+}
+
 Fd& Fd::operator=(Fd&& other) noexcept {
   if (this != &other) {
     Close();

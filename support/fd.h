@@ -15,6 +15,10 @@ namespace heraldn {
 // more is left at that (the console and diagnostics go on without it).
 void WriteAllTo(int fd, std::string_view bytes);
 
+// Makes what was written to fd durable: 0, or the errno of a failed fsync. EINVAL,
+// a file system that offers no fsync for it, is no failure.
+int SyncFd(int fd);
+
 class Fd {
  public:
   Fd() = default;

@@ -1,17 +1,16 @@
 #include "support/file_table.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <utility>
 
 #include "support/directory_listing.h"
 #include "support/open_policy.h"
 #include "support/os_error.h"
 #include "support/run_error.h"
+#include "support/text_input_state.h"
 
 namespace heraldn {
 
@@ -20,6 +19,11 @@ namespace {
 std::array<OpenFile, kMaxFileNumber + 1> table;
 
 }  // namespace
+
+OpenFile::OpenFile() = default;
+OpenFile::OpenFile(OpenFile&&) noexcept = default;
+OpenFile& OpenFile::operator=(OpenFile&&) noexcept = default;
+OpenFile::~OpenFile() = default;
 
 int AvailableFileNumber(SourcePlace where) {
   for (int number = 1; number <= kMaxFileNumber; ++number) {
@@ -75,18 +79,25 @@ OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& nam
   return entry;
 }
 
-void WritePending(OpenFile& entry, SourcePlace where) {
-  if (entry.pending.empty()) return;
-  int error =
-      entry.fd.WriteAllAt(entry.pendingStart - 1, entry.pending.data(), entry.pending.size());
-  if (error != 0) FileErrorStop(error, FileAction::kWrite, entry.name, where);
-  NoteWrittenUpTo(entry, entry.pendingStart - 1 + static_cast<std::int64_t>(entry.pending.size()));
-  entry.pending.clear();
+namespace {
+
+// Where a write has gone, a short read now meets the end only past it.
+void NoteWritten(OpenFile& entry) {
+  entry.knownSize = std::max(entry.knownSize, entry.pending.WrittenUpTo());
 }
 
-void NoteWrittenUpTo(OpenFile& entry, std::int64_t end) {
-  entry.knownSize = std::max(entry.knownSize, end);
-  entry.writeBack.Written(entry.fd, end);
+}  // namespace
+
+void WriteAt(OpenFile& entry, std::int64_t position, std::string_view bytes, SourcePlace where) {
+  int error = entry.pending.Add(entry.fd, position - 1, bytes);
+  NoteWritten(entry);
+  if (error != 0) FileErrorStop(error, FileAction::kWrite, entry.name, where);
+}
+
+void WritePending(OpenFile& entry, SourcePlace where) {
+  int error = entry.pending.WriteOut(entry.fd);
+  NoteWritten(entry);
+  if (error != 0) FileErrorStop(error, FileAction::kWrite, entry.name, where);
 }
 
 void CloseFile(int number, SourcePlace where) {
@@ -125,9 +136,8 @@ void FlushFile(int number, SourcePlace where) {
   }
   OpenFile& entry = table[number];
   WritePending(entry, where);
-  if (fsync(entry.fd.get()) != 0 && errno != EINVAL) {
-    FileErrorStop(errno, FileAction::kWrite, entry.name, where);
-  }
+  int error = SyncFd(entry.fd.get());
+  if (error != 0) FileErrorStop(error, FileAction::kWrite, entry.name, where);
 }
 
 }  // namespace heraldn

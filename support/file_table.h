@@ -1,19 +1,19 @@
 // The open-file table: the numbers 1 to 255 under which the stages open their files.
-// Each entry owns its descriptor and the state of its kind (text input, record file,
-// byte file); the units of those kinds share the table through this header.
+// Each entry owns its descriptor, what every kind needs of it (name, identity,
+// size) and the state of its kind: the text input's in a state of its own, the
+// record and byte files' writes gathered for them.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
-#include <functional>
-#include <string>
-#include <vector>
+#include <memory>
+#include <string_view>
 
-#include "support/early_write_back.h"
 #include "support/fd.h"
 #include "support/file_names.h"
+#include "support/gathered_writes.h"
 #include "support/source_place.h"
 
 namespace heraldn {
@@ -21,6 +21,9 @@ namespace heraldn {
 inline constexpr int kMaxFileNumber = 255;
 
 enum class FileKind { kNone, kTextInput, kRecord, kByte };
+
+// What an open text input keeps between its lines (support/text_input_state.h).
+struct TextInputState;
 
 struct OpenFile {
   FileKind kind = FileKind::kNone;
@@ -31,29 +34,19 @@ struct OpenFile {
   // The size fstat told at the open, grown by the run's own writes: a short read
   // that reaches it has met the end of the file.
   std::int64_t knownSize = 0;
-  // Record and byte files opened for reading only: the errno that refused writing.
+  // Record and byte files: the errno that refused writing when the file was opened
+  // for reading only, and the bytes on their way to the file.
   int refusedWriting = 0;
-  int recordLength = 0;
-  // Text input: the read buffer, the file offset of its first byte, the lines read
-  // so far and where a Ctrl-Z ended the data (-1: not met).
-  std::vector<char> buffer;
-  std::size_t bufferStart = 0;
-  std::size_t bufferEnd = 0;
-  std::int64_t bufferOffset = 0;
-  bool atEnd = false;
-  int linesRead = 0;
-  bool lastLineAscii = false;
-  // Called just before the buffer is read into again.
-  std::function<void()> beforeRefill;
-  std::int64_t ctrlZOffset = -1;
-  int ctrlZLine = 0;
-  // Byte file: the write position (from 1). Byte and record files: the bytes not yet
-  // written, which belong at pendingStart.
-  std::int64_t position = 1;
-  std::int64_t pendingStart = 1;
-  std::string pending;
-  // A file the run flushes: its data goes to the disk as it is written.
-  EarlyWriteBack writeBack;
+  GatheredWrites pending;
+  int recordLength = 0;                  // record files
+  std::int64_t position = 1;             // byte files: where the next bytes go, from 1
+  std::unique_ptr<TextInputState> text;  // text input
+
+  // Out of line, where TextInputState is complete.
+  OpenFile();
+  OpenFile(OpenFile&&) noexcept;
+  OpenFile& operator=(OpenFile&&) noexcept;
+  ~OpenFile();
 };
 
 // The lowest number from 1 that no open file carries; none left: error 67.
@@ -73,8 +66,9 @@ OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& nam
 // non-blocking, which fstat told of as info.
 OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name,
                        const struct stat& info);
-// The run wrote the file up to byte offset end.
-void NoteWrittenUpTo(OpenFile& entry, std::int64_t end);
+// Puts the bytes at the byte position (from 1) of a record or byte file, gathered
+// with those before them where they follow.
+void WriteAt(OpenFile& entry, std::int64_t position, std::string_view bytes, SourcePlace where);
 // Writes out the bytes gathered for the file.
 void WritePending(OpenFile& entry, SourcePlace where);
 

@@ -13,12 +13,6 @@
 
 namespace heraldn {
 
-namespace {
-
-constexpr std::size_t kWriteBufferSize = 1024 * 1024;
-
-}  // namespace
-
 void OpenRecordFile(std::string_view name, int number, int recordLength, SourcePlace where) {
   if (recordLength < 1 || recordLength > kMaxTextLength) ErrorStop(kIllegalFunctionCall, where);
   OpenRecordFile(ResolveName(name, where), number, recordLength, where);
@@ -87,14 +81,10 @@ void WriteRecord(int number, std::int32_t recordNumber, const void* source, Sour
   }
   // Records written one after another are gathered into large writes; any other
   // record, a read, a flush or the close writes out what is gathered first.
-  std::int64_t position = RecordPosition(recordNumber, entry.recordLength);
-  if (position != entry.pendingStart + static_cast<std::int64_t>(entry.pending.size())) {
-    WritePending(entry, where);
-  }
-  if (entry.pending.empty()) entry.pendingStart = position;
-  entry.pending.append(static_cast<const char*>(source),
-                       static_cast<std::size_t>(entry.recordLength));
-  if (entry.pending.size() >= kWriteBufferSize) WritePending(entry, where);
+  WriteAt(entry, RecordPosition(recordNumber, entry.recordLength),
+          std::string_view(static_cast<const char*>(source),
+                           static_cast<std::size_t>(entry.recordLength)),
+          where);
 }
 
 }  // namespace heraldn

@@ -17,14 +17,6 @@
 
 namespace heraldn {
 
-namespace {
-
-constexpr std::size_t kWriteBufferSize = 1024 * 1024;
-// A write at least this large with nothing gathered goes out without a copy.
-constexpr std::size_t kDirectWriteSize = 64 * 1024;
-
-}  // namespace
-
 void ReplacementFile::CheckTarget(const ResolvedName& target, SourcePlace where) {
   CheckedTarget(target, where);
 }
@@ -113,12 +105,8 @@ void ReplacementFile::KeepOwner(const struct stat& old) {
 }
 
 void ReplacementFile::WriteGathered(SourcePlace where) {
-  if (gathered_.empty()) return;
-  int error = fd_.WriteAllAt(written_, gathered_.data(), gathered_.size());
+  int error = gathered_.WriteOut(fd_);
   if (error != 0) FileErrorStop(error, FileAction::kWrite, temporary_, where);
-  written_ += static_cast<std::int64_t>(gathered_.size());
-  gathered_.clear();
-  writeBack_.Written(fd_, written_);
 }
 
 void ReplacementFile::Write(std::string_view bytes, SourcePlace where) {
@@ -126,26 +114,16 @@ void ReplacementFile::Write(std::string_view bytes, SourcePlace where) {
 }
 
 void ReplacementFile::Write(std::span<const std::string_view> pieces, SourcePlace where) {
-  std::size_t size = 0;
-  for (std::string_view piece : pieces) size += piece.size();
-  if (gathered_.empty() && size >= kDirectWriteSize) {
-    int error = fd_.WriteAllAt(written_, pieces);
-    if (error != 0) FileErrorStop(error, FileAction::kWrite, temporary_, where);
-    written_ += static_cast<std::int64_t>(size);
-    flushed_ = false;
-    writeBack_.Written(fd_, written_);
-    return;
-  }
-  for (std::string_view piece : pieces) gathered_.append(piece);
   flushed_ = false;
-  if (gathered_.size() >= kWriteBufferSize) WriteGathered(where);
+  int error = gathered_.Add(fd_, size_, pieces);
+  for (std::string_view piece : pieces) size_ += static_cast<std::int64_t>(piece.size());
+  if (error != 0) FileErrorStop(error, FileAction::kWrite, temporary_, where);
 }
 
 void ReplacementFile::Flush(SourcePlace where) {
   WriteGathered(where);
-  if (fsync(fd_.get()) != 0 && errno != EINVAL) {
-    FileErrorStop(errno, FileAction::kWrite, temporary_, where);
-  }
+  int error = SyncFd(fd_.get());
+  if (error != 0) FileErrorStop(error, FileAction::kWrite, temporary_, where);
   flushed_ = true;
 }
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "support/early_write_back.h"
 #include "support/fd.h"
 #include "support/file_names.h"
+#include "support/gathered_writes.h"
 #include "support/source_place.h"
 
 namespace heraldn {
@@ -40,7 +40,7 @@ class ReplacementFile {
   void Write(std::span<const std::string_view> pieces, SourcePlace where = SourcePlace::Here());
   // For a file that Flush or a durable Commit will force to disk: its data starts on
   // its way there as it is written.
-  void WriteBackEarly() { writeBack_.Enable(); }
+  void WriteBackEarly() { gathered_.WriteBackEarly(); }
   // Writes out what is gathered and makes the temporary file's data durable.
   void Flush(SourcePlace where = SourcePlace::Here());
 
@@ -67,9 +67,8 @@ class ReplacementFile {
   ResolvedName temporary_;
   std::optional<struct stat> replaced_;  // the target's status when checked
   Fd fd_;
-  std::string gathered_;
-  EarlyWriteBack writeBack_;
-  std::int64_t written_ = 0;
+  GatheredWrites gathered_;
+  std::int64_t size_ = 0;  // the bytes written or gathered so far
   bool created_ = false;
   bool flushed_ = false;
   bool committed_ = false;

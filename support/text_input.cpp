@@ -11,6 +11,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -18,6 +19,7 @@
 #include "support/open_policy.h"
 #include "support/os_error.h"
 #include "support/run_error.h"
+#include "support/text_input_state.h"
 
 namespace heraldn {
 
@@ -115,49 +117,49 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 }
 
 // Fills the buffer when it is used up; false at the physical end.
-bool FillBuffer(OpenFile& entry, SourcePlace where) {
-  if (entry.bufferStart < entry.bufferEnd) return true;
-  if (entry.beforeRefill) entry.beforeRefill();
-  if (entry.buffer.empty()) entry.buffer.resize(kReadBufferSize);
-  std::size_t size = entry.buffer.size();
+bool FillBuffer(TextInputState& text, SourcePlace where) {
+  if (text.bufferStart < text.bufferEnd) return true;
+  if (text.beforeRefill) text.beforeRefill();
+  if (text.buffer.empty()) text.buffer.resize(kReadBufferSize);
+  std::size_t size = text.buffer.size();
   if (textReadLimit) {
     std::size_t limit = textReadLimit();
     if (limit > 0 && limit < size) size = limit;
   }
   for (;;) {
-    ssize_t got = read(entry.fd.get(), entry.buffer.data(), size);
+    ssize_t got = read(text.file->fd.get(), text.buffer.data(), size);
     if (got < 0) {
       if (errno == EINTR) continue;
-      FileErrorStop(errno, FileAction::kRead, entry.name, where);
+      FileErrorStop(errno, FileAction::kRead, text.file->name, where);
     }
-    entry.bufferOffset += static_cast<std::int64_t>(entry.bufferEnd);
-    entry.bufferStart = 0;
-    entry.bufferEnd = static_cast<std::size_t>(got);
+    text.bufferOffset += static_cast<std::int64_t>(text.bufferEnd);
+    text.bufferStart = 0;
+    text.bufferEnd = static_cast<std::size_t>(got);
     return got > 0;
   }
 }
 
 // The next byte without taking it, or -1 at the end of the data (the physical end
 // or a Ctrl-Z), which then stays the end until the file is closed.
-int PeekByte(OpenFile& entry, SourcePlace where) {
-  if (entry.atEnd) return -1;
-  if (!FillBuffer(entry, where)) {
-    entry.atEnd = true;
+int PeekByte(TextInputState& text, SourcePlace where) {
+  if (text.atEnd) return -1;
+  if (!FillBuffer(text, where)) {
+    text.atEnd = true;
     return -1;
   }
-  char byte = entry.buffer[entry.bufferStart];
+  char byte = text.buffer[text.bufferStart];
   if (byte == kCtrlZ) {
-    entry.atEnd = true;
-    entry.ctrlZOffset = entry.bufferOffset + static_cast<std::int64_t>(entry.bufferStart);
-    entry.ctrlZLine = entry.linesRead + 1;
+    text.atEnd = true;
+    text.ctrlZOffset = text.bufferOffset + static_cast<std::int64_t>(text.bufferStart);
+    text.ctrlZLine = text.linesRead + 1;
     return -1;
   }
   return static_cast<unsigned char>(byte);
 }
 
-[[noreturn]] void LineTooLong(const OpenFile& entry, SourcePlace where) {
+[[noreturn]] void LineTooLong(const TextInputState& text, SourcePlace where) {
   ErrorStop(kIllegalFunctionCall,
-            {DisplayName(entry.name), entry.linesRead + 1, 0,
+            {DisplayName(text.file->name), text.linesRead + 1, 0,
              "the line is longer than " + std::to_string(kMaxTextLength) +
                  " bytes, more than a text can hold"},
             where);
@@ -173,7 +175,9 @@ void OpenTextInput(const ResolvedName& name, int number, SourcePlace where) {
   ClaimFileNumber(number, where);
   Fd fd(open(name.path.c_str(), O_RDONLY | OpenFlagsFor(name)));
   if (!fd) FileErrorStop(errno, FileAction::kOpen, name, where);
-  RegisterFile(number, FileKind::kTextInput, std::move(fd), name, 0, where);
+  OpenFile& entry = RegisterFile(number, FileKind::kTextInput, std::move(fd), name, 0, where);
+  entry.text = std::make_unique<TextInputState>();
+  entry.text->file = &entry;
 }
 
 Text ReadTextLine(int number, SourcePlace where) {
@@ -186,52 +190,54 @@ namespace {
 
 // The line rule byte by byte, for the lines the fast path leaves: those meeting the
 // buffer's edge and those holding a byte the rule treats specially.
-[[gnu::noinline]] std::string_view ReadLineByRule(OpenFile& entry, Text& line, SourcePlace where) {
-  entry.lastLineAscii = false;
+[[gnu::noinline]] std::string_view ReadLineByRule(TextInputState& text, Text& line,
+                                                  SourcePlace where) {
+  text.lastLineAscii = false;
   line.clear();
   bool afterLF = false;
   for (;;) {
-    if (PeekByte(entry, where) < 0) break;
+    if (PeekByte(text, where) < 0) break;
     // The run of ordinary bytes up to the next CR, LF, NUL or Ctrl-Z goes in at once.
-    const char* begin = entry.buffer.data() + entry.bufferStart;
-    const char* end = entry.buffer.data() + entry.bufferEnd;
+    const char* begin = text.buffer.data() + text.bufferStart;
+    const char* end = text.buffer.data() + text.bufferEnd;
     const char* at = begin;
     while (at < end && !kEndsARun[static_cast<unsigned char>(*at)]) ++at;
     if (at > begin) {
       line.append(begin, at);
-      entry.bufferStart += static_cast<std::size_t>(at - begin);
+      text.bufferStart += static_cast<std::size_t>(at - begin);
       afterLF = false;
-      if (line.size() > static_cast<std::size_t>(kMaxTextLength)) LineTooLong(entry, where);
+      if (line.size() > static_cast<std::size_t>(kMaxTextLength)) LineTooLong(text, where);
       continue;
     }
-    int byte = PeekByte(entry, where);
-    ++entry.bufferStart;
+    int byte = PeekByte(text, where);
+    ++text.bufferStart;
     if (byte == kCR && !afterLF) {
-      if (PeekByte(entry, where) == kLF) ++entry.bufferStart;
+      if (PeekByte(text, where) == kLF) ++text.bufferStart;
       break;
     }
     afterLF = byte == kLF;
     if (byte == 0) continue;
     line += static_cast<char>(byte);
-    if (line.size() > static_cast<std::size_t>(kMaxTextLength)) LineTooLong(entry, where);
+    if (line.size() > static_cast<std::size_t>(kMaxTextLength)) LineTooLong(text, where);
   }
-  ++entry.linesRead;
+  ++text.linesRead;
   return line;
 }
 
-[[noreturn]] void InputPastEnd(const OpenFile& entry, SourcePlace where) {
+[[noreturn]] void InputPastEnd(const TextInputState& text, SourcePlace where) {
   ErrorStop(kInputPastEndOfFile,
-            {DisplayName(entry.name), entry.linesRead, 0, "input past the end of the file"}, where);
+            {DisplayName(text.file->name), text.linesRead, 0, "input past the end of the file"},
+            where);
 }
 
 // The fast path of the line rule: a line of ordinary bytes ending in CR (and LF)
 // that stands whole in the buffer, taken where it stands; false for any other. A
 // Ctrl-Z right after the line end is left to the rule, which notes it as it passes.
 // It calls nothing, so that the common case costs no more than its scan.
-[[gnu::always_inline]] inline bool TakeLineInPlace(OpenFile& entry, std::string_view& line) {
-  if (entry.bufferStart >= entry.bufferEnd || entry.atEnd) return false;
-  const char* begin = entry.buffer.data() + entry.bufferStart;
-  const char* end = entry.buffer.data() + entry.bufferEnd;
+[[gnu::always_inline]] inline bool TakeLineInPlace(TextInputState& text, std::string_view& line) {
+  if (text.bufferStart >= text.bufferEnd || text.atEnd) return false;
+  const char* begin = text.buffer.data() + text.bufferStart;
+  const char* end = text.buffer.data() + text.bufferEnd;
   std::uint64_t seen = 0;
   const char* at = RunEnd(begin, end, seen);
   auto length = static_cast<std::size_t>(at - begin);
@@ -239,62 +245,66 @@ namespace {
       length > static_cast<std::size_t>(kMaxTextLength)) {
     return false;
   }
-  entry.bufferStart += length + (at[1] == kLF ? 2 : 1);
-  ++entry.linesRead;
-  entry.lastLineAscii = (seen & kHighBits) == 0;
+  text.bufferStart += length + (at[1] == kLF ? 2 : 1);
+  ++text.linesRead;
+  text.lastLineAscii = (seen & kHighBits) == 0;
   line = std::string_view(begin, length);
   return true;
 }
 
 // Every line the fast path leaves: the end of the data, a buffer to be filled first,
 // and the lines the rule reads byte by byte.
-[[gnu::noinline]] std::string_view ReadLineOtherwise(OpenFile& entry, Text& spill,
+[[gnu::noinline]] std::string_view ReadLineOtherwise(TextInputState& text, Text& spill,
                                                      SourcePlace where) {
-  if (PeekByte(entry, where) < 0) InputPastEnd(entry, where);
+  if (PeekByte(text, where) < 0) InputPastEnd(text, where);
   std::string_view line;
-  if (TakeLineInPlace(entry, line)) return line;
-  return ReadLineByRule(entry, spill, where);
+  if (TakeLineInPlace(text, line)) return line;
+  return ReadLineByRule(text, spill, where);
 }
 
-// The line rule on the entry.
-[[gnu::always_inline]] inline std::string_view ReadLineView(OpenFile& entry, Text& spill,
+// The line rule on the open file.
+[[gnu::always_inline]] inline std::string_view ReadLineView(TextInputState& text, Text& spill,
                                                             SourcePlace where) {
   std::string_view line;
-  if (TakeLineInPlace(entry, line)) return line;
-  return ReadLineOtherwise(entry, spill, where);
+  if (TakeLineInPlace(text, line)) return line;
+  return ReadLineOtherwise(text, spill, where);
+}
+
+TextInputState& TextOf(int number, SourcePlace where) {
+  return *FileEntry(number, FileKind::kTextInput, where).text;
 }
 
 }  // namespace
 
 std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where) {
-  return ReadLineView(FileEntry(number, FileKind::kTextInput, where), spill, where);
+  return ReadLineView(TextOf(number, where), spill, where);
 }
 
 TextLineReader::TextLineReader(int number, SourcePlace where)
-    : entry_(&FileEntry(number, FileKind::kTextInput, where)) {}
+    : text_(&TextOf(number, where)), entry_(text_->file) {}
 
 std::string_view TextLineReader::ReadView(Text& spill, SourcePlace where) {
-  return ReadLineView(*entry_, spill, where);
+  return ReadLineView(*text_, spill, where);
 }
 
-bool TextLineReader::AtEnd(SourcePlace where) { return PeekByte(*entry_, where) < 0; }
+bool TextLineReader::AtEnd(SourcePlace where) { return PeekByte(*text_, where) < 0; }
 
-bool TextLineReader::LastLineAscii() const { return entry_->lastLineAscii; }
+bool TextLineReader::LastLineAscii() const { return text_->lastLineAscii; }
 
-int TextLineReader::LinesRead() const { return entry_->linesRead; }
+int TextLineReader::LinesRead() const { return text_->linesRead; }
 
 std::string_view TextLineReader::BufferedBytes() const {
-  return std::string_view(entry_->buffer.data() + entry_->bufferStart,
-                          entry_->bufferEnd - entry_->bufferStart);
+  return std::string_view(text_->buffer.data() + text_->bufferStart,
+                          text_->bufferEnd - text_->bufferStart);
 }
 
 std::string_view TextLineReader::TakePlainLines(const std::array<bool, 256>& stopsAt,
                                                 bool trailingBlankStops, int& lines) {
-  OpenFile& entry = *entry_;
+  TextInputState& text = *text_;
   lines = 0;
-  if (entry.atEnd || entry.bufferStart >= entry.bufferEnd) return {};
-  const char* const first = entry.buffer.data() + entry.bufferStart;
-  const char* const end = entry.buffer.data() + entry.bufferEnd;
+  if (text.atEnd || text.bufferStart >= text.bufferEnd) return {};
+  const char* const first = text.buffer.data() + text.bufferStart;
+  const char* const end = text.buffer.data() + text.bufferEnd;
   const char* begin = first;
   while (begin < end && *begin != kCR && !stopsAt[static_cast<unsigned char>(*begin)]) {
     std::uint64_t seen = 0;
@@ -307,14 +317,14 @@ std::string_view TextLineReader::TakePlainLines(const std::array<bool, 256>& sto
     begin = at + 2;
     ++lines;
   }
-  entry.bufferStart += static_cast<std::size_t>(begin - first);
-  entry.linesRead += lines;
-  if (lines > 0) entry.lastLineAscii = false;  // not looked at
+  text.bufferStart += static_cast<std::size_t>(begin - first);
+  text.linesRead += lines;
+  if (lines > 0) text.lastLineAscii = false;  // not looked at
   return std::string_view(first, static_cast<std::size_t>(begin - first));
 }
 
 void TextLineReader::BeforeRefill(std::function<void()> call) {
-  entry_->beforeRefill = std::move(call);
+  if (entry_->text.get() == text_) text_->beforeRefill = std::move(call);
 }
 
 void ReadTextLineInto(int number, Text& line, SourcePlace where) {
@@ -323,27 +333,19 @@ void ReadTextLineInto(int number, Text& line, SourcePlace where) {
 }
 
 bool AtEndOfText(int number, SourcePlace where) {
-  return PeekByte(FileEntry(number, FileKind::kTextInput, where), where) < 0;
+  return PeekByte(TextOf(number, where), where) < 0;
 }
 
-bool TextLineWasAscii(int number) {
-  return FileEntry(number, FileKind::kTextInput, SourcePlace::Here()).lastLineAscii;
-}
+bool TextLineWasAscii(int number) { return TextOf(number, SourcePlace::Here()).lastLineAscii; }
 
-int TextLinesRead(int number) {
-  return FileEntry(number, FileKind::kTextInput, SourcePlace::Here()).linesRead;
-}
+int TextLinesRead(int number) { return TextOf(number, SourcePlace::Here()).linesRead; }
 
-std::int64_t TextCtrlZOffset(int number) {
-  return FileEntry(number, FileKind::kTextInput, SourcePlace::Here()).ctrlZOffset;
-}
+std::int64_t TextCtrlZOffset(int number) { return TextOf(number, SourcePlace::Here()).ctrlZOffset; }
 
-int TextCtrlZLine(int number) {
-  return FileEntry(number, FileKind::kTextInput, SourcePlace::Here()).ctrlZLine;
-}
+int TextCtrlZLine(int number) { return TextOf(number, SourcePlace::Here()).ctrlZLine; }
 
 const ResolvedName& TextInputName(int number) {
-  return FileEntry(number, FileKind::kTextInput, SourcePlace::Here()).name;
+  return TextOf(number, SourcePlace::Here()).file->name;
 }
 
 void LimitTextReadsForTest(std::function<std::size_t()> nextReadSize) {

@@ -32,6 +32,7 @@ std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where = S
 bool AtEndOfText(int number, SourcePlace where = SourcePlace::Here());
 
 struct OpenFile;
+struct TextInputState;
 
 // One open text input read line by line from one place: its entry is looked up
 // once, not for every line. Valid for as long as the file stays open.
@@ -53,11 +54,14 @@ class TextLineReader {
   std::string_view TakePlainLines(const std::array<bool, 256>& stopsAt, bool trailingBlankStops,
                                   int& lines);
   // Has call run just before the read buffer takes new bytes, while the views of the
-  // lines read from it still hold.
+  // lines read from it still hold. Dropping it is safe after the close as well.
   void BeforeRefill(std::function<void()> call);
 
  private:
-  OpenFile* entry_;
+  TextInputState* text_;
+  // The table's entry, which outlives the state: a hook dropped after the close
+  // finds no state there.
+  const OpenFile* entry_;
 };
 
 // Whether the last line read is known to hold no byte above 127; false when that

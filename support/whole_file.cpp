@@ -210,8 +210,8 @@ void CutFile(std::string_view name, std::int64_t length, SourcePlace where) {
     error = errno;
   } else if (info.st_size > length && ftruncate(fd.get(), static_cast<off_t>(length)) != 0) {
     error = errno;
-  } else if (fsync(fd.get()) != 0 && errno != EINVAL) {
-    error = errno;
+  } else {
+    error = SyncFd(fd.get());
   }
   int closeError = fd.Close();
   if (error == 0) error = closeError;
@@ -251,9 +251,8 @@ void SyncDirectoryOf(const ResolvedName& name, SourcePlace where) {
     if (!opened) FileErrorStop(errno, FileAction::kOpen, directory, where);
     fd = opened.get();
   }
-  if (fsync(fd) != 0 && errno != EINVAL) {
-    FileErrorStop(errno, FileAction::kWrite, directory, where);
-  }
+  int error = SyncFd(fd);
+  if (error != 0) FileErrorStop(error, FileAction::kWrite, directory, where);
 }
 
 }  // namespace heraldn

@@ -455,5 +455,23 @@ TEST_F(ExpiryFaultTest, FileThatRefusesWritingStopsWithNothingChanged) {
   }
 }
 
+// A file the rewrite reads that fails to read stops the run before anything changes;
+// a News.old whose tail cannot be read is not taken for one without a Ctrl-Z, which
+// would put the moved items behind the Ctrl-Z its tail holds.
+TEST_F(ExpiryFaultTest, FailedReadStopsWithNothingChanged) {
+  const Board& board = kBoards[0];
+  for (const char* failing : {"News.old", "news.txt"}) {
+    SCOPED_TRACE(std::string("reads of ") + failing + " fail");
+    Lay(board);
+    RunResult run = Run({std::string("FAULT_SHIM_FAIL_READ=") + failing});
+    EXPECT_EQ(255, run.exitStatus);
+    EXPECT_NE(std::string::npos, run.output.find("\r\nDevice I/O error in module HERALDN"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.errors.find(std::string("heraldn: ") + failing + ":"))
+        << run.errors;
+    ExpectAsBefore(board);
+  }
+}
+
 }  // namespace
 }  // namespace heraldn::testing
