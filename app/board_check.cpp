@@ -10,11 +10,11 @@
 #include "config/board_files.h"
 #include "maintenance/country_settings.h"
 #include "maintenance/expiry.h"
-#include "support/diagnostics.h"
-#include "support/file_names.h"
-#include "support/file_table.h"
-#include "support/run_lock.h"
-#include "support/whole_file.h"
+#include "support/access/file_names.h"
+#include "support/access/run_lock.h"
+#include "support/files/file_table.h"
+#include "support/files/whole_file.h"
+#include "support/report/diagnostics.h"
 
 namespace heraldn {
 

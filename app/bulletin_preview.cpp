@@ -13,11 +13,11 @@
 #include "app/board_prediction.h"
 #include "app/program_run.h"
 #include "bulletin/bulletin_writer.h"
-#include "support/console.h"
-#include "support/diagnostics.h"
-#include "support/fd.h"
-#include "support/file_table.h"
-#include "support/run_lock.h"
+#include "support/access/run_lock.h"
+#include "support/files/file_table.h"
+#include "support/os/fd.h"
+#include "support/report/console.h"
+#include "support/report/diagnostics.h"
 
 namespace heraldn {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/settings_record.h"
-#include "support/run_lock.h"
+#include "support/access/run_lock.h"
 
 namespace heraldn {
 

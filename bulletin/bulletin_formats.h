@@ -8,7 +8,7 @@
 
 #include "bulletin/item_format.h"
 #include "config/settings_record.h"
-#include "support/text.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 

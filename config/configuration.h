@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "config/settings_record.h"
-#include "support/run_error.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 

@@ -19,8 +19,8 @@
 #include "config/configuration.h"
 #include "config/settings_record.h"
 #include "fuzz/fuzz_files.h"
-#include "support/file_table.h"
-#include "support/run_error.h"
+#include "support/files/file_table.h"
+#include "support/report/run_error.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <optional>
 
-#include "support/run_error.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 namespace {

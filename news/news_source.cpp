@@ -6,13 +6,13 @@
 
 #include "config/board_files.h"
 #include "news/news_item_record.h"
-#include "support/byte_file.h"
-#include "support/console.h"
-#include "support/diagnostics.h"
-#include "support/file_table.h"
-#include "support/record_file.h"
-#include "support/text_input.h"
-#include "support/whole_file.h"
+#include "support/files/byte_file.h"
+#include "support/files/file_table.h"
+#include "support/files/record_file.h"
+#include "support/files/text_input.h"
+#include "support/files/whole_file.h"
+#include "support/report/console.h"
+#include "support/report/diagnostics.h"
 
 namespace heraldn {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "config/settings_record.h"
-#include "support/file_table.h"
-#include "support/run_error.h"
+#include "support/files/file_table.h"
+#include "support/report/run_error.h"
 #include "tests/board_fixture.h"
 #include "tests/error_of.h"
 

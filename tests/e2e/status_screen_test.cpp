@@ -23,8 +23,8 @@
 
 #include "app/program_run.h"
 #include "config/settings_record.h"
-#include "support/console.h"
-#include "support/file_table.h"
+#include "support/files/file_table.h"
+#include "support/report/console.h"
 #include "tests/board_fixture.h"
 
 namespace heraldn::testing {

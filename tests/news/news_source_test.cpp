@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "news/news_item_record.h"
-#include "support/console.h"
-#include "support/file_table.h"
-#include "support/run_error.h"
+#include "support/files/file_table.h"
+#include "support/report/console.h"
+#include "support/report/run_error.h"
 #include "tests/board_fixture.h"
 #include "tests/test_text.h"
 
