@@ -18,6 +18,7 @@
 #include "support/file_names.h"
 #include "support/file_table.h"
 #include "support/open_policy.h"
+#include "support/root_trust.h"
 #include "support/run_error.h"
 #include "support/run_lock.h"
 #include "support/whole_file.h"
@@ -72,6 +73,10 @@ void ReportError(RunError& error, RunLock& lock) {
 void PrepareBoardAccess() {
   SetOwnFileNames({kSettingsFile, kItemFile, kExpiryIntentFile, kRewrittenNewsFile});
   ActAsBoardOwner();
+  if (!TrustsOnlyRoot()) return;
+  // Root's run reads its orders from heraldn.cfg, and appends to News.old in place.
+  RequireRootAlone(ResolveName(kConfigurationFile));
+  RequireSingleName(ResolveName(kArchive));
 }
 
 namespace {

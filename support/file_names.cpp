@@ -11,6 +11,7 @@
 
 #include "support/board_directory.h"
 #include "support/directory_listing.h"
+#include "support/root_trust.h"
 #include "support/run_error.h"
 
 namespace heraldn {
@@ -202,6 +203,7 @@ ResolvedName ResolveName(std::string_view name, SourcePlace where) {
     path += spelling;
   }
   resolved.path = path.empty() ? std::string(1, '.') : path;
+  RequireTrustedDirectories(resolved, where);
   NoteHandedOut(resolved.path);
   return resolved;
 }
