@@ -192,6 +192,8 @@ TEST_F(DiagnosticsTest, TrapsGiveWarningsAndChangeNothingElse) {
   const std::vector<WarningCase> cases = {
       {"UTF-8", config, CrLfLines({"d", "31 Dec 2078", "Caf\xc3\xa9", "***"}),
        "heraldn: news.txt:3: warning: the file is written in UTF-8..."},
+      {"code page 437 that is UTF-8 by chance", config,
+       CrLfLines({"d", "31 Dec 2078", "\xcd\xbb \xc4\xbf \xe0\xa4\x80", "***"}), ""},
       {"36 body lines and more", config, longItem + longItem,
        "heraldn: news.txt:1: warning: item 1 has 37 body lines; the bulletins show its first 35\n"
        "heraldn: news.txt: warning: 1 more items with more than 35 body lines"},
