@@ -49,6 +49,7 @@ struct ErrorCase {
   std::string report;         // the report's message on standard output
   std::string place;          // "FILE:LINE" or "FILE" the error line begins with
   std::vector<std::string> words;
+  std::vector<std::string> absent = {};  // words the line must not hold
 };
 
 TEST_F(DiagnosticsTest, EveryErrorStopWritesOneLineNamingItsCause) {
@@ -61,7 +62,14 @@ TEST_F(DiagnosticsTest, EveryErrorStopWritesOneLineNamingItsCause) {
        kItem + CrLfLines({"d", "31/02/1997", "h", "***"}),
        "Illegal function call",
        "news.txt:7",
-       {"item 2", "\"31/02/1997\"", "month/day/year"}},
+       {"item 2", "\"31/02/1997\"", "there is no month 31", "month/day/year"}},
+      {"a day the month lacks",
+       kConfiguration,
+       kItem + CrLfLines({"d", "31 Feb 2027", "h", "***"}),
+       "Illegal function call",
+       "news.txt:7",
+       {"item 2", "\"31 Feb 2027\"", "February has no day 31"},
+       {"month/day/year"}},
       {"header too wide",
        kConfiguration,
        CrLfLines({"Posted on the 1st of", "31 Dec 2078", std::string(40, 'H'), "***"}),
@@ -159,6 +167,9 @@ TEST_F(DiagnosticsTest, EveryErrorStopWritesOneLineNamingItsCause) {
     EXPECT_EQ(0u, lines[0].find("heraldn: " + c.place + ": ")) << lines[0];
     for (const std::string& word : c.words) {
       EXPECT_NE(std::string::npos, lines[0].find(word)) << word << " in " << lines[0];
+    }
+    for (const std::string& word : c.absent) {
+      EXPECT_EQ(std::string::npos, lines[0].find(word)) << word << " in " << lines[0];
     }
   }
 }

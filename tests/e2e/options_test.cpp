@@ -134,10 +134,9 @@ TEST_F(OptionsTest, CheckFindsEveryErrorAndChangesNothing) {
   EXPECT_EQ(
       "heraldn.cfg:7: error: BGROUND \"40000\" lies outside the 16-bit numbers -32768 to 32767\n"
       "heraldn.cfg:8: error: BOXTYPE \"-99999\" lies outside the 16-bit numbers -32768 to 32767\n"
-      "news.txt:13: error: item 3: expiry text \"31/02/1997\" is not a date (dates are read "
-      "month/day/year here, from the locale's date format)\n"
-      "news.txt:17: error: item 4: expiry text \"never\" is not a date (dates are read "
-      "month/day/year here, from the locale's date format)\n"
+      "news.txt:13: error: item 3: expiry text \"31/02/1997\" is not a date: there is no month "
+      "31 (dates are read month/day/year here, from the locale's date format)\n"
+      "news.txt:17: error: item 4: expiry text \"never\" is not a date\n"
       "news.txt:20: error: item 5: the headline and date line are 61 characters together; with "
       "the four blanks the header is 65 and the box holds 54\n"
       "news.txt:5: warning: item 1: the colour markup \"{ab}\" names no colour (only {10} to {15} "
