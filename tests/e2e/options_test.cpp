@@ -46,6 +46,8 @@ TEST_F(OptionsTest, UsageErrorsComplainInOneLineAndRunNothing) {
       {{"-x"}, "heraldn: invalid option -- 'x'"},
       {{"--bogus"}, "heraldn: unrecognized option '--bogus'"},
       {{"--wait"}, "heraldn: option '--wait' needs an argument"},
+      {{"--check=yes"}, "heraldn: option '--check' doesn't allow an argument"},
+      {{"-q", "--chec=yes"}, "heraldn: option '--check' doesn't allow an argument"},
       {{"-w", "soon"}, "heraldn: invalid number of seconds to wait: 'soon'"},
       {{"-w", "-1"}, "heraldn: invalid number of seconds to wait: '-1'"},
       {{"tonight"}, "heraldn: unexpected argument 'tonight'"},
