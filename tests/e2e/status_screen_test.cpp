@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <regex>
@@ -23,9 +24,13 @@
 #include <vector>
 
 #include "app/program_run.h"
+#include "bulletin/bulletin_writer.h"
+#include "config/configuration.h"
 #include "config/settings_record.h"
 #include "support/console.h"
+#include "support/diagnostics.h"
 #include "support/file_table.h"
+#include "support/run_error.h"
 #include "tests/board_fixture.h"
 
 namespace heraldn::testing {
@@ -246,6 +251,33 @@ class ImportStageTest : public BoardFixture {
   }
   std::string output_;
 };
+
+// Another program removes heraldn.dat between the stages: each later stage says so,
+// and none takes the zeros for settings of heraldn.cfg.
+TEST_F(ImportStageTest, ASettingsFileRemovedDuringTheRunIsNamedAsSuch) {
+  WriteFile("heraldn.cfg", kBoard);
+  LoadConfiguration();
+  const std::vector<std::pair<const char*, std::function<void()>>> stages = {
+      {"import", [] { ImportNewsSource(); }},
+      {"ANSI bulletin", [] { WriteAnsiBulletin(); }},
+      {"ASCII bulletin", [] { WritePlainBulletin(1); }},
+  };
+  for (const auto& [name, stage] : stages) {
+    SCOPED_TRACE(name);
+    unlink(PathOf("heraldn.dat").c_str());
+    try {
+      stage();
+      ADD_FAILURE() << "no stop";
+    } catch (const RunError& error) {
+      EXPECT_EQ(
+          "heraldn.dat: heraldn.dat changed during the run: another program removed it, so the "
+          "settings read from heraldn.cfg are lost; run heraldn again",
+          FindingText(ErrorFinding(error)));
+    }
+    CloseAllFilesAfterError();
+  }
+  EXPECT_EQ("", output_) << "the screen is not drawn with zeros";
+}
 
 TEST_F(ImportStageTest, StoredBlanksAreTrimmedOnTheScreenButKeptInExtensions) {
   SettingsRecord settings;
