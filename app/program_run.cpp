@@ -41,17 +41,6 @@ void RunStages() {
   RemoveWorkFiles();
 }
 
-// The hint for a heraldn.cfg that reads as one single line, added to whatever error
-// stops the run after it.
-void AddLfHint(RunError& error) {
-  if (!ConfigurationLinesEndInLfOnly()) return;
-  std::string& message = error.context().message;
-  if (message.empty()) message = ErrorMessage(error.number());
-  message +=
-      " (heraldn.cfg's lines end in LF alone, so it reads as one single line; unix2dos "
-      "converts it)";
-}
-
 // A run left waiting for a key must not hold up the next one, so the lock goes first.
 // On a terminal the error's line comes after the report, before the key is awaited.
 void ReportError(RunError& error, RunLock& lock) {
@@ -69,6 +58,15 @@ void ReportError(RunError& error, RunLock& lock) {
 }
 
 }  // namespace
+
+void AddLfHint(RunError& error) {
+  if (!ConfigurationLinesEndInLfOnly()) return;
+  std::string& message = error.context().message;
+  if (message.empty()) message = ErrorMessage(error.number());
+  message +=
+      " (heraldn.cfg's lines end in LF alone, so it reads as one single line; unix2dos "
+      "converts it)";
+}
 
 void PrepareBoardAccess() {
   SetOwnFileNames({kSettingsFile, kItemFile, kExpiryIntentFile, kRewrittenNewsFile});

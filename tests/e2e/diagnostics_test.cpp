@@ -171,6 +171,10 @@ TEST_F(DiagnosticsTest, EveryErrorStopWritesOneLineNamingItsCause) {
     for (const std::string& word : c.absent) {
       EXPECT_EQ(std::string::npos, lines[0].find(word)) << word << " in " << lines[0];
     }
+    // The check lists the run's error among its own, with the same hints.
+    RunResult check = RunHeraldn({"LC_ALL=C", "TZ=UTC"}, {"--check"});
+    const std::string listed = c.place + ": error: " + lines[0].substr(lines[0].find(": ", 9) + 2);
+    EXPECT_NE(std::string::npos, check.output.find(listed + "\n")) << check.output;
   }
 }
 

@@ -170,5 +170,27 @@ TEST_F(OptionsTest, CheckSaysWhatARunWithoutNewsWouldDo) {
       check.output);
 }
 
+// A heraldn.cfg whose lines end in LF alone: the check gives the run's hint, and the
+// names it shows keep their line feeds escaped, as the error lines do.
+TEST_F(OptionsTest, CheckHintsAtLfLineEndsAndShowsNamesOnOneLine) {
+  WriteFile("heraldn.cfg", "PATHTOFILE=NEWS\nANSEXT=ANS\n");
+  WriteFile("news.txt", CrLfLines({"d", "31 Dec 2078", "h", "***"}));
+  RunResult check = RunHeraldn(RunEnvironment(""), {"--check"});
+  EXPECT_EQ(1, check.exitStatus);
+  EXPECT_EQ(
+      "news.txt:1: error: item 1, which starts here, runs into the end of the file before its "
+      "separator line (an empty line): end the item with that line (heraldn.cfg's lines end in "
+      "LF alone, so it reads as one single line; unix2dos converts it)\n"
+      "heraldn.cfg:1: warning: ANSEXT stands inside the value of PATHTOFILE, so this line also "
+      "sets ANSEXT to \"ANS\\x0a\"\n"
+      "heraldn.cfg:1: warning: ANSEXT \"ANS\\x0a\" is 4 characters long; its field keeps the "
+      "first 3\n"
+      "Dates are read month/day/year, from LC_ALL=C.\n"
+      "news.txt holds 0 items; the maintenance is off, so none moves.\n"
+      "The run writes NEWS\\x0aANSEXT=ANS\\x0a.ANS.\n"
+      "Found 1 error and 2 warnings.\n",
+      check.output);
+}
+
 }  // namespace
 }  // namespace heraldn::testing
