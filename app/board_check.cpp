@@ -24,11 +24,12 @@ std::string Plural(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The names as the summary shows them: a line feed in one stays on its line.
 std::string JoinNames(const std::vector<std::string>& names) {
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-    text += names[i];
+    text += EscapeControlBytes(names[i]);
   }
   return text;
 }
@@ -159,7 +160,8 @@ int CheckBoard(int waitSeconds, bool quiet, const std::function<void(std::string
   if (!AcquireBoard(lock, waitSeconds)) return kLockTimedOut;
   BoardJudgement judgement = JudgeBoard(nullptr);
   lock.Release();
-  const ErrorCollector& errors = judgement.errors;
+  ErrorCollector& errors = judgement.errors;
+  if (!errors.empty()) AddLfHint(errors.front());
 
   std::vector<Finding> warnings = TakeWarnings();
   std::string text;

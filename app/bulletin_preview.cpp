@@ -78,7 +78,9 @@ int PreviewBulletin(int waitSeconds) {
     CloseAllFilesAfterError();
     lock.Release();
     WriteWarnings();
-    WriteErrorLine(error);
+    RunError shown = error;
+    AddLfHint(shown);
+    WriteErrorLine(shown);
     return kStopped;
   }
   lock.Release();

@@ -16,6 +16,7 @@
 #include "support/access/board_owner.h"
 #include "support/access/file_names.h"
 #include "support/access/open_policy.h"
+#include "support/access/root_trust.h"
 #include "support/access/run_lock.h"
 #include "support/files/file_table.h"
 #include "support/files/whole_file.h"
@@ -39,17 +40,6 @@ void RunStages() {
   RemoveWorkFiles();
 }
 
-// The hint for a heraldn.cfg that reads as one single line, added to whatever error
-// stops the run after it.
-void AddLfHint(RunError& error) {
-  if (!ConfigurationLinesEndInLfOnly()) return;
-  std::string& message = error.context().message;
-  if (message.empty()) message = ErrorMessage(error.number());
-  message +=
-      " (heraldn.cfg's lines end in LF alone, so it reads as one single line; unix2dos "
-      "converts it)";
-}
-
 // A run left waiting for a key must not hold up the next one, so the lock goes first.
 // On a terminal the error's line comes after the report, before the key is awaited.
 void ReportError(RunError& error, RunLock& lock) {
@@ -68,9 +58,22 @@ void ReportError(RunError& error, RunLock& lock) {
 
 }  // namespace
 
+void AddLfHint(RunError& error) {
+  if (!ConfigurationLinesEndInLfOnly()) return;
+  std::string& message = error.context().message;
+  if (message.empty()) message = ErrorMessage(error.number());
+  message +=
+      " (heraldn.cfg's lines end in LF alone, so it reads as one single line; unix2dos "
+      "converts it)";
+}
+
 void PrepareBoardAccess() {
   SetOwnFileNames({kSettingsFile, kItemFile, kExpiryIntentFile, kRewrittenNewsFile});
   ActAsBoardOwner();
+  if (!TrustsOnlyRoot()) return;
+  // Root's run reads its orders from heraldn.cfg, and appends to News.old in place.
+  RequireRootAlone(ResolveName(kConfigurationFile));
+  RequireSingleName(ResolveName(kArchive));
 }
 
 namespace {

@@ -95,9 +95,9 @@ ExpiryPlan PlanExpiry(const Text& separator, ErrorCollector* collector) {
 }
 
 std::string ExpiryTextIsNoDate(int item, std::string_view expiryText) {
-  return "item " + std::to_string(item) + ": expiry text " + Quoted(expiryText) +
-         " is not a date (dates are read " + DateOrderText(CurrentCountrySettings()) +
-         " here, from the locale's date format)";
+  const std::string why = WhyNoDate(expiryText);
+  return "item " + std::to_string(item) + ": expiry text " + Quoted(expiryText) + " is not a date" +
+         (why.empty() ? "" : ": " + why);
 }
 
 void CheckRewrite(ErrorCollector* collector) {

@@ -11,6 +11,7 @@
 
 #include "support/access/file_names.h"
 #include "support/access/open_policy.h"
+#include "support/access/root_trust.h"
 #include "support/report/diagnostics.h"
 #include "support/report/run_error.h"
 
@@ -34,14 +35,11 @@ void ActAsBoardOwner(SourcePlace where) {
   struct stat board;
   if (stat(".", &board) != 0) return;
   if (board.st_uid == 0) {
-    if ((board.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-      RefuseLinksEverywhere(true);
-      Warn("shared", "", 0,
-           "the board directory " + BoardDirectoryText() +
-               " belongs to root but its group or others may write it, so this run follows no "
-               "symbolic link there; run heraldn as the board's owner",
-           "shared directories");
-    }
+    // Root's own board: root stays root, so nothing another user could write is
+    // trusted, the directory first, and no link is followed anywhere.
+    RequireRootAlone(board, BoardDirectoryText(), where);
+    TrustOnlyRoot(true);
+    RefuseLinksEverywhere(true);
     return;
   }
   const uid_t owner = board.st_uid;

@@ -1,7 +1,7 @@
 // Who a run acts as. A run with root's rights in a board directory that another
 // user owns does only what that owner could do: it takes the owner's identity and
-// groups before it opens anything. In a root-owned directory that others may write,
-// it stays root but follows no symbolic link there.
+// groups before it opens anything. In a directory of root's it stays root and trusts
+// only what root alone could have written (support/access/root_trust).
 #pragma once
 
 #include "support/report/source_place.h"
@@ -9,7 +9,7 @@
 namespace heraldn {
 
 // Called first, in the board directory. A switch that fails stops the run (error
-// 70) before anything is opened.
+// 70) before anything is opened; a board of root's that others may write, error 75.
 void ActAsBoardOwner(SourcePlace where = SourcePlace::Here());
 
 }  // namespace heraldn

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/access/directory_listing.h"
+#include "support/access/root_trust.h"
 #include "support/os/board_directory.h"
 #include "support/report/run_error.h"
 
@@ -202,6 +203,7 @@ ResolvedName ResolveName(std::string_view name, SourcePlace where) {
     path += spelling;
   }
   resolved.path = path.empty() ? std::string(1, '.') : path;
+  RequireTrustedDirectories(resolved, where);
   NoteHandedOut(resolved.path);
   return resolved;
 }

@@ -1,7 +1,7 @@
 // How the run opens files: never blocking on a FIFO or device, only regular files
 // accepted, and no symbolic link followed where that could turn the run against the
-// machine: at the run's own file names always, and at every name when the board
-// directory is shared with others while the run has root's rights.
+// machine: at the run's own file names always, and at every name when the run keeps
+// root's rights (support/access/root_trust walks the directories on the way).
 #pragma once
 
 #include <sys/stat.h>

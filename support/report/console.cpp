@@ -66,18 +66,32 @@ bool LocaleUsesUtf8() {
 }
 
 constexpr int kPauseBeforeKeyMilliseconds = 500;
-constexpr int kTerminalSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// The signals that end the process, and the one that stops it, during the key wait.
+constexpr int kTerminalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP};
 
 termios savedTerminal;
+termios keyTerminal;
 volatile std::sig_atomic_t terminalChanged = 0;
 
-// Only async-signal-safe calls: the settings back, then the signal's own ending.
-void RestoreTerminalAndEnd(int signal) {
+// Only async-signal-safe calls: the settings back, then the signal's own action. A
+// stop gives the shell a usable terminal; on continuing, the wait's settings return
+// and so does this handler.
+void RestoreTerminalAndAct(int signal) {
+  const int saved = errno;
   if (terminalChanged) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
-  sigaction(signal, &fallback, nullptr);
+  struct sigaction handler {};
+  sigaction(signal, &fallback, &handler);
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, signal);
   raise(signal);
+  sigprocmask(SIG_UNBLOCK, &own, nullptr);  // the default action happens here
+  // Only a stop comes back.
+  sigaction(signal, &handler, nullptr);
+  if (terminalChanged) tcsetattr(STDIN_FILENO, TCSANOW, &keyTerminal);
+  errno = saved;
 }
 
 }  // namespace
@@ -87,19 +101,19 @@ void WaitForKeyPress() {
   bool raw = tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
   struct sigaction previous[std::size(kTerminalSignals)];
   struct sigaction restore {};
-  restore.sa_handler = RestoreTerminalAndEnd;
+  restore.sa_handler = RestoreTerminalAndAct;
   sigemptyset(&restore.sa_mask);
   for (std::size_t i = 0; i < std::size(kTerminalSignals); ++i) {
     sigaction(kTerminalSignals[i], &restore, &previous[i]);
   }
   if (raw) {
-    termios keys = savedTerminal;
+    keyTerminal = savedTerminal;
     // Without ISIG, Ctrl-C is one more key and cannot leave the terminal silent.
-    keys.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
-    keys.c_cc[VMIN] = 1;
-    keys.c_cc[VTIME] = 0;
+    keyTerminal.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+    keyTerminal.c_cc[VMIN] = 1;
+    keyTerminal.c_cc[VTIME] = 0;
     terminalChanged = 1;
-    tcsetattr(STDIN_FILENO, TCSANOW, &keys);
+    tcsetattr(STDIN_FILENO, TCSANOW, &keyTerminal);
   }
   tcflush(STDIN_FILENO, TCIFLUSH);
   char key;

@@ -32,8 +32,10 @@ void FlushConsole();
 // Writes bytes to the standard output as they are, after what is pending.
 void WriteRawOutput(std::string_view bytes);
 // After a short pause, empties the keyboard buffer, reads one key without echo and
-// empties the buffer again. A SIGTERM, SIGHUP or SIGINT meanwhile gives the terminal
-// back its settings before the signal ends the process as it would.
+// empties the buffer again. A SIGTERM, SIGHUP, SIGINT or SIGQUIT meanwhile gives the
+// terminal back its settings before the signal ends the process as it would; a
+// SIGTSTP gives them back before the process stops, and the wait's settings return
+// when it continues.
 void WaitForKeyPress();
 // Restores the terminal's colours at the end of the process (nothing when redirected).
 void StopConsole();

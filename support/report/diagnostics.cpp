@@ -46,11 +46,13 @@ void WriteLineOf(const Finding& finding) {
 
 }  // namespace
 
-std::string EscapeBytes(std::string_view bytes) {
+namespace {
+
+std::string EscapeBytesBelow(std::string_view bytes, unsigned char highest) {
   std::string escaped;
   for (char c : bytes) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte > 126) {
+    if (byte < 32 || byte > highest) {
       char code[5];
       std::snprintf(code, sizeof code, "\\x%02x", byte);
       escaped += code;
@@ -60,6 +62,12 @@ std::string EscapeBytes(std::string_view bytes) {
   }
   return escaped;
 }
+
+}  // namespace
+
+std::string EscapeBytes(std::string_view bytes) { return EscapeBytesBelow(bytes, 126); }
+
+std::string EscapeControlBytes(std::string_view bytes) { return EscapeBytesBelow(bytes, 255); }
 
 std::string Quoted(std::string_view text) { return "\"" + EscapeBytes(text) + "\""; }
 

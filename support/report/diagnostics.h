@@ -27,6 +27,8 @@ struct Finding {
 
 // The bytes below 32 and above 126 as \xNN, the others as they are.
 std::string EscapeBytes(std::string_view bytes);
+// Only the bytes below 32 as \xNN: for names shown beside code page 437 text.
+std::string EscapeControlBytes(std::string_view bytes);
 // The text between double quotes, escaped.
 std::string Quoted(std::string_view text);
 

@@ -378,7 +378,9 @@ TEST_F(ExpiryFaultTest, SmallTmpfsFullAtEveryPage) {
   const std::string home = board_;
   const std::string disk = PathOf("disk");
   ASSERT_EQ(0, mkdir(disk.c_str(), 0755));
-  if (mount("heraldn-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k") != 0) {
+  // A tmpfs root is open to all by default; a board of root's must not be.
+  if (mount("heraldn-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k,mode=0700") !=
+      0) {
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   }
   board_ = disk;

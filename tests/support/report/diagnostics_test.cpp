@@ -14,6 +14,8 @@ TEST(DiagnosticsTest, BytesOutsidePrintableAsciiAreEscaped) {
   EXPECT_EQ("\\x1a\\x0d\\x0a\\x00", EscapeBytes(std::string("\x1a\r\n\0", 4)));
   EXPECT_EQ("caf\\xc3\\xa9 \\x7f", EscapeBytes("caf\xc3\xa9 \x7f"));
   EXPECT_EQ("\"a\\x09b\"", Quoted("a\tb"));
+  // Names beside code page 437 text keep their high bytes; only control bytes go.
+  EXPECT_EQ("B\\x0a\x82\xcd \x7f.ANS", EscapeControlBytes("B\n\x82\xcd \x7f.ANS"));
 }
 
 TEST(DiagnosticsTest, FindingsInTheFormCompilersUse) {
