@@ -9,6 +9,7 @@
 
 #include "app/board_check.h"
 #include "app/bulletin_preview.h"
+#include "app/news_add.h"
 #include "app/options.h"
 #include "app/program_run.h"
 #include "maintenance/country_settings.h"
@@ -56,6 +57,11 @@ int main(int argc, char** argv) {
     case heraldn::ProgramMode::kPreview:
       heraldn::StartConsole();
       return heraldn::PreviewBulletin(options.waitSeconds);
+    case heraldn::ProgramMode::kAdd: return heraldn::AddNewsItem(options.item, options.waitSeconds);
+    case heraldn::ProgramMode::kList:
+    case heraldn::ProgramMode::kExpire:
+    case heraldn::ProgramMode::kRemove:
+    case heraldn::ProgramMode::kEdit: return 2;
     case heraldn::ProgramMode::kRun: break;
   }
   heraldn::StartConsole();

@@ -85,16 +85,9 @@ std::string_view ComposeHeaderText(const NewsItemRecord& item, HeaderTextBuffer&
 std::string_view HeaderText(const NewsItemRecord& item, HeaderTextBuffer& buffer) {
   std::string_view text = ComposeHeaderText(item, buffer);
   if (!HeaderTextFits(text)) {
-    std::string_view headline = TrimView(item.headline.View());
-    std::string_view dateLine = TrimView(item.dateLine.View());
     int number = item.itemNumber.Get();
     ErrorStop(kIllegalFunctionCall,
-              {NewsSourceDisplayName(), ItemFirstLine(number), 0,
-               "item " + std::to_string(number) + ": the headline and date line are " +
-                   std::to_string(headline.size() + dateLine.size()) +
-                   " characters together; with the four blanks the header is " +
-                   std::to_string(text.size()) + " and the box holds " +
-                   std::to_string(kMaxHeaderTextLength)});
+              {NewsSourceDisplayName(), ItemFirstLine(number), 0, HeaderBoxProblem(item)});
   }
   return text;
 }
@@ -110,9 +103,7 @@ void WarnAboutMarkup(const NewsItemRecord& item, int slot) {
   int number = item.itemNumber.Get();
   int first = ItemFirstLine(number);
   Warn("markup", std::move(file), first > 0 ? first + 3 + slot : 0,
-       "item " + std::to_string(number) + ": the colour markup " +
-           Quoted(FirstMarkupNamingNoColour(SlotText(item, slot))) +
-           " names no colour (only {10} to {15} and {**} do), so it resets the colour",
+       MarkupNamingNoColourMessage(number, FirstMarkupNamingNoColour(SlotText(item, slot))),
        "colour markups that name no colour");
 }
 
@@ -492,6 +483,18 @@ void WriteBulletin(const SettingsRecord& settings, const char* extensionKey, con
 }
 
 }  // namespace
+
+std::string HeaderBoxProblem(const NewsItemRecord& item) {
+  HeaderTextBuffer header;
+  std::string_view text = ComposeHeaderText(item, header);
+  if (HeaderTextFits(text)) return {};
+  std::string_view headline = TrimView(item.headline.View());
+  std::string_view dateLine = TrimView(item.dateLine.View());
+  return "item " + std::to_string(item.itemNumber.Get()) + ": the headline and date line are " +
+         std::to_string(headline.size() + dateLine.size()) +
+         " characters together; with the four blanks the header is " + std::to_string(text.size()) +
+         " and the box holds " + std::to_string(kMaxHeaderTextLength);
+}
 
 void CheckAnsiItem(const NewsItemRecord& item) {
   HeaderTextBuffer header;

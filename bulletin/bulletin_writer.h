@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
@@ -34,6 +35,8 @@ Text CheckBulletin(const SettingsRecord& settings, int kind, bool news, ErrorCol
 // What writing the item into the ANSI bulletin would stop at (a header too wide for
 // its box) or warn of (markup that names no colour), without making its bytes.
 void CheckAnsiItem(const NewsItemRecord& item);
+// What stops the run at the item's header box, as the run says it; "" when it fits.
+std::string HeaderBoxProblem(const NewsItemRecord& item);
 
 // The bytes of one item in each bulletin; the Append forms add them to bytes.
 void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item);

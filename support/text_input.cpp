@@ -333,6 +333,11 @@ int TextLinesRead(int number) {
   return FileEntry(number, FileKind::kTextInput, SourcePlace::Here()).linesRead;
 }
 
+std::int64_t TextReadOffset(int number) {
+  const OpenFile& entry = FileEntry(number, FileKind::kTextInput, SourcePlace::Here());
+  return entry.bufferOffset + static_cast<std::int64_t>(entry.bufferStart);
+}
+
 std::int64_t TextCtrlZOffset(int number) {
   return FileEntry(number, FileKind::kTextInput, SourcePlace::Here()).ctrlZOffset;
 }

@@ -65,6 +65,8 @@ class TextLineReader {
 bool TextLineWasAscii(int number);
 // The number of lines read so far, so the last line read has this number.
 int TextLinesRead(int number);
+// The file offset of the next byte to be read: after a line, where the next begins.
+std::int64_t TextReadOffset(int number);
 // The file offset of the Ctrl-Z that ended the data, or -1 when none has been met.
 std::int64_t TextCtrlZOffset(int number);
 // The line in which that Ctrl-Z stands.

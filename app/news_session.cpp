@@ -1,0 +1,73 @@
+#include "app/news_session.h"
+
+#include <unistd.h>
+
+#include "app/board_prediction.h"
+#include "app/program_run.h"
+#include "config/board_files.h"
+#include "config/configuration.h"
+#include "maintenance/expiry.h"
+#include "support/diagnostics.h"
+#include "support/fd.h"
+#include "support/file_names.h"
+#include "support/file_table.h"
+#include "support/replacement_file.h"
+#include "support/run_error.h"
+#include "support/run_lock.h"
+
+namespace heraldn {
+
+int RunNewsCommand(int waitSeconds, bool settle,
+                   const std::function<int(const NewsBoard&)>& command) {
+  RunLock lock;
+  int status = 1;
+  try {
+    PrepareBoardAccess();
+    if (!AcquireBoard(lock, waitSeconds)) return kLockTimedOut;
+    if (settle) RecoverInterruptedExpiry();
+    NewsBoard board;
+    board.settings = ReadConfiguration();
+    board.separator = SeparatorText(board.settings);
+    board.maintenance = board.settings.midnightMaintenance.IsSet();
+    status = command(board);
+  } catch (const RunError& error) {
+    CloseAllFilesAfterError();
+    WriteErrorLine(error);
+    status = 1;
+  }
+  CloseAllFilesAfterError();
+  // What reading the board warned of belongs to tonight's run, not to the command.
+  TakeWarnings();
+  return status;
+}
+
+void ReplaceNewsSource(std::string_view bytes) {
+  ReplacementFile news(ResolveName(kNewsSource), kRewrittenNewsFile);
+  news.Write(bytes);
+  news.Commit(ReplacementFile::Durability::kSyncFileAndDirectory);
+}
+
+std::string TonightLine() {
+  ErrorCollector errors;
+  BoardPrediction prediction = PredictBoard(&errors);
+  int items = ForEachRemainingItem(prediction, &errors, [](const NewsItemRecord&) {});
+  CloseAllFilesAfterError();
+  std::string line = "Tonight's run: ";
+  if (!errors.empty()) {
+    return line + "it stops: " + FindingText(ErrorFinding(errors.front())) + "\n";
+  }
+  if (!prediction.newsExists) return line + "news.txt is missing, so it writes no bulletin.\n";
+  if (!prediction.newsAfter) {
+    return line + "every item moves to News.old, so it writes no bulletin.\n";
+  }
+  return line + "the bulletins will show " + std::to_string(items) +
+         (items == 1 ? " item.\n" : " items.\n");
+}
+
+void Complain(std::string_view message) {
+  WriteAllTo(STDERR_FILENO, "heraldn: " + std::string(message) + "\n");
+}
+
+void Say(std::string_view text) { WriteAllTo(STDOUT_FILENO, text); }
+
+}  // namespace heraldn
