@@ -29,8 +29,7 @@ NewsItemRecord RecordOf(const NewsItemLines& item, int number) {
 
 }  // namespace
 
-ItemVerdict JudgeItem(const NewsItemLines& item, int number, const Text& separator,
-                      bool maintenance, int currentYear) {
+ItemVerdict JudgeItem(const NewsItemLines& item, int number, const Text& separator) {
   ItemVerdict verdict;
   std::string prefix = "item " + std::to_string(number) + ": ";
   for (const std::string& problem : ItemSyntaxProblems(item, separator)) {
@@ -48,6 +47,11 @@ ItemVerdict JudgeItem(const NewsItemLines& item, int number, const Text& separat
                                  std::to_string(slot + 1) + ")");
     }
   }
+  return verdict;
+}
+
+void JudgeExpiry(ItemVerdict& verdict, const NewsItemLines& item, int number, bool maintenance,
+                 int currentYear) {
   if (!DayNumberOfDateText(item.expiryLine, CurrentCountrySettings(), currentYear)) {
     std::string message = ExpiryTextIsNoDate(number, item.expiryLine);
     if (maintenance) {
@@ -56,7 +60,6 @@ ItemVerdict JudgeItem(const NewsItemLines& item, int number, const Text& separat
       verdict.warnings.push_back(message + "; with the maintenance off the item never expires");
     }
   }
-  return verdict;
 }
 
 std::string BodyLinesNote(int bodyLines) {

@@ -19,10 +19,12 @@ struct ItemVerdict {
   std::vector<std::string> warnings;  // each would cut or change what the bulletins show
 };
 
-// The item as item number of news.txt; with maintenance an expiry that is no date
-// stops the run, else the item merely never expires.
-ItemVerdict JudgeItem(const NewsItemLines& item, int number, const Text& separator,
-                      bool maintenance, int currentYear);
+// The item as item number of news.txt, its expiry aside.
+ItemVerdict JudgeItem(const NewsItemLines& item, int number, const Text& separator);
+// Its expiry: with the maintenance on, one that is no date stops the run; with it off
+// the item merely never expires.
+void JudgeExpiry(ItemVerdict& verdict, const NewsItemLines& item, int number, bool maintenance,
+                 int currentYear);
 
 // The number of body lines the bulletins show, and whether a caller must scroll
 // back for the first of them before the pause.

@@ -10,6 +10,7 @@
 #include "app/board_check.h"
 #include "app/bulletin_preview.h"
 #include "app/news_add.h"
+#include "app/news_list.h"
 #include "app/options.h"
 #include "app/program_run.h"
 #include "maintenance/country_settings.h"
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
       heraldn::StartConsole();
       return heraldn::PreviewBulletin(options.waitSeconds);
     case heraldn::ProgramMode::kAdd: return heraldn::AddNewsItem(options.item, options.waitSeconds);
-    case heraldn::ProgramMode::kList:
+    case heraldn::ProgramMode::kList: return heraldn::ListNews(options.json, options.waitSeconds);
     case heraldn::ProgramMode::kExpire:
     case heraldn::ProgramMode::kRemove:
     case heraldn::ProgramMode::kEdit: return 2;

@@ -118,7 +118,7 @@ int AddNewsItem(const NewItemOptions& options, int waitSeconds) {
       return 1;
     }
     const int number = options.first ? 1 : static_cast<int>(index.items.size()) + 1;
-    ItemVerdict verdict = JudgeItem(item, number, board.separator, board.maintenance, today.year);
+    ItemVerdict verdict = JudgeItem(item, number, board.separator);
     for (const std::vector<std::string>* findings : {&verdict.errors, &verdict.warnings}) {
       for (const std::string& finding : *findings) Complain("--add: " + ForSysop(finding, utf8));
     }
