@@ -10,6 +10,7 @@
 #include "app/board_check.h"
 #include "app/bulletin_preview.h"
 #include "app/news_add.h"
+#include "app/news_change.h"
 #include "app/news_list.h"
 #include "app/options.h"
 #include "app/program_run.h"
@@ -61,7 +62,11 @@ int main(int argc, char** argv) {
     case heraldn::ProgramMode::kAdd: return heraldn::AddNewsItem(options.item, options.waitSeconds);
     case heraldn::ProgramMode::kList: return heraldn::ListNews(options.json, options.waitSeconds);
     case heraldn::ProgramMode::kExpire:
+      return heraldn::RemoveNewsItem(options.itemNumber, heraldn::ItemRemoval::kToArchive,
+                                     options.waitSeconds);
     case heraldn::ProgramMode::kRemove:
+      return heraldn::RemoveNewsItem(options.itemNumber, heraldn::ItemRemoval::kDelete,
+                                     options.waitSeconds);
     case heraldn::ProgramMode::kEdit: return 2;
     case heraldn::ProgramMode::kRun: break;
   }

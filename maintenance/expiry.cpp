@@ -297,6 +297,23 @@ void SettleRewrite(const ExpiryIntent& intent) {
   SyncDirectoryOf(kExpiryIntentFile);
 }
 
+// Reads "label number CR LF" at pos; false when the bytes there are anything else.
+template <typename Number>
+bool ReadField(std::string_view bytes, std::size_t& pos, std::string_view label, Number& value) {
+  std::string_view rest = bytes.substr(pos);
+  if (rest.substr(0, label.size()) != label || rest.substr(label.size(), 1) != " ") return false;
+  const char* begin = rest.data() + label.size() + 1;
+  const char* end = rest.data() + rest.size();
+  auto [next, error] = std::from_chars(begin, end, value);
+  if (error != std::errc() || std::string_view(next, end - next).substr(0, 2) != kLineEnd) {
+    return false;
+  }
+  pos = static_cast<std::size_t>(next - bytes.data()) + kLineEnd.size();
+  return true;
+}
+
+}  // namespace
+
 std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired) {
   // A news.txt this user may not write is neither replaced nor deleted: refused
   // before anything of the rewrite changes.
@@ -329,23 +346,6 @@ std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired
     throw;
   }
 }
-
-// Reads "label number CR LF" at pos; false when the bytes there are anything else.
-template <typename Number>
-bool ReadField(std::string_view bytes, std::size_t& pos, std::string_view label, Number& value) {
-  std::string_view rest = bytes.substr(pos);
-  if (rest.substr(0, label.size()) != label || rest.substr(label.size(), 1) != " ") return false;
-  const char* begin = rest.data() + label.size() + 1;
-  const char* end = rest.data() + rest.size();
-  auto [next, error] = std::from_chars(begin, end, value);
-  if (error != std::errc() || std::string_view(next, end - next).substr(0, 2) != kLineEnd) {
-    return false;
-  }
-  pos = static_cast<std::size_t>(next - bytes.data()) + kLineEnd.size();
-  return true;
-}
-
-}  // namespace
 
 Text EncodeExpiryIntent(const ExpiryIntent& intent) {
   Text bytes(kIntentHeading);

@@ -52,6 +52,10 @@ std::string ExpiryTextIsNoDate(int item, std::string_view expiryText);
 // An expiry text that is no date stops the run (error 5); with a collector it is
 // gathered there and the item counts as not expired.
 ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector = nullptr);
+// The rewrite itself: the items whose bit is set move to News.old, the others stay
+// in news.txt, by the crash-safe order above. Gives the number moved.
+std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired);
+
 // The refusals the rewrite would meet before writing anything: a read-only news.txt,
 // something other than a file at its temporary names or at News.old.
 void CheckRewrite(ErrorCollector* collector);

@@ -1,0 +1,55 @@
+#include "app/news_change.h"
+
+#include <string>
+#include <vector>
+
+#include "app/news_session.h"
+#include "config/board_files.h"
+#include "maintenance/expiry.h"
+#include "news/news_index.h"
+#include "support/console.h"
+#include "support/cp437_text.h"
+#include "support/diagnostics.h"
+#include "support/whole_file.h"
+
+namespace heraldn {
+
+int RemoveNewsItem(int number, ItemRemoval removal, int waitSeconds) {
+  const char* option = removal == ItemRemoval::kToArchive ? "--expire" : "--remove";
+  return RunNewsCommand(waitSeconds, true, [&](const NewsBoard& board) {
+    NewsIndex index = IndexNewsItems(kNewsSource, board.separator);
+    const auto count = static_cast<int>(index.items.size());
+    // Past an error the reader's count of items may not be the sysop's; and the
+    // maintenance's move reads every item.
+    if (index.stop && (number > count || removal == ItemRemoval::kToArchive)) {
+      Complain(std::string(option) + ": " + FindingText(ErrorFinding(*index.stop)) +
+               "; fix news.txt first, since the items from there on cannot be told apart");
+      return 1;
+    }
+    if (number > count) {
+      Complain(std::string(option) + ": news.txt holds " + std::to_string(count) +
+               (count == 1 ? " item" : " items") + ", none numbered " + std::to_string(number));
+      return 1;
+    }
+    const IndexedItem& item = index.items[static_cast<std::size_t>(number - 1)];
+    std::string headline = Quoted(item.header.headline);
+    if (LocaleUsesUtf8()) headline = Cp437TextToUtf8(headline);
+    std::string said = "Item " + std::to_string(number) + " " + headline;
+    if (removal == ItemRemoval::kToArchive) {
+      std::vector<bool> moving(index.items.size(), false);
+      moving[static_cast<std::size_t>(number - 1)] = true;
+      RewriteNews(board.separator, moving);
+      said += " moved to News.old.\n";
+    } else {
+      Text news = ReadFileBytes(kNewsSource, 1);
+      news.erase(static_cast<std::size_t>(item.begin),
+                 static_cast<std::size_t>(item.end - item.begin));
+      ReplaceNewsSource(news);
+      said += " removed from news.txt.\n";
+    }
+    Say(said + TonightLine());
+    return 0;
+  });
+}
+
+}  // namespace heraldn
