@@ -11,6 +11,7 @@
 #include "app/bulletin_preview.h"
 #include "app/news_add.h"
 #include "app/news_change.h"
+#include "app/news_edit.h"
 #include "app/news_list.h"
 #include "app/options.h"
 #include "app/program_run.h"
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     case heraldn::ProgramMode::kRemove:
       return heraldn::RemoveNewsItem(options.itemNumber, heraldn::ItemRemoval::kDelete,
                                      options.waitSeconds);
-    case heraldn::ProgramMode::kEdit: return 2;
+    case heraldn::ProgramMode::kEdit: return heraldn::EditNews(options.waitSeconds);
     case heraldn::ProgramMode::kRun: break;
   }
   heraldn::StartConsole();
