@@ -128,9 +128,9 @@ int AddNewsItem(const NewItemOptions& options, int waitSeconds) {
     AppendItemText(itemText, item, board.separator);
     Text news = FileExists(kNewsSource) ? ReadFileBytes(kNewsSource, 1) : Text();
     ReplaceNewsSource(WithItemInserted(news, itemText, options.first));
-    std::string said = "Item " + std::to_string(number) + " " +
-                       ForSysop(Quoted(item.headline), utf8) + " added to news.txt; it expires " +
-                       item.expiryLine + ": " + DayDescription(*expiry.dayNumber);
+    std::string said = "Item " + std::to_string(number) + " " + QuotedForSysop(item.headline) +
+                       " added to news.txt; it expires " + item.expiryLine + ": " +
+                       DayDescription(*expiry.dayNumber);
     if (*expiry.dayNumber < today.dayNumber) said += ", a day already past";
     Say(said + ".\n" + TonightLine());
     return 0;

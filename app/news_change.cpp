@@ -7,8 +7,6 @@
 #include "config/board_files.h"
 #include "maintenance/expiry.h"
 #include "news/news_index.h"
-#include "support/console.h"
-#include "support/cp437_text.h"
 #include "support/diagnostics.h"
 #include "support/whole_file.h"
 
@@ -32,9 +30,8 @@ int RemoveNewsItem(int number, ItemRemoval removal, int waitSeconds) {
       return 1;
     }
     const IndexedItem& item = index.items[static_cast<std::size_t>(number - 1)];
-    std::string headline = Quoted(item.header.headline);
-    if (LocaleUsesUtf8()) headline = Cp437TextToUtf8(headline);
-    std::string said = "Item " + std::to_string(number) + " " + headline;
+    std::string said =
+        "Item " + std::to_string(number) + " " + QuotedForSysop(item.header.headline);
     if (removal == ItemRemoval::kToArchive) {
       std::vector<bool> moving(index.items.size(), false);
       moving[static_cast<std::size_t>(number - 1)] = true;

@@ -110,27 +110,23 @@ Listing MakeListing(const NewsBoard& board) {
   return listing;
 }
 
-std::string ForSysop(std::string_view text) {
-  return LocaleUsesUtf8() ? Cp437TextToUtf8(text) : std::string(text);
-}
-
 std::string ListingText(const Listing& listing) {
   std::string text;
   const std::string file = DisplayName(ResolveName(kNewsSource));
   for (const ListedItem& listed : listing.items) {
     const NewsItemHeader& header = listed.item.header;
     std::string line = std::to_string(header.item) + " " + file + ":" +
-                       std::to_string(header.firstLine) + " " + Quoted(header.headline) + " " +
-                       Quoted(header.dateLine) + ": " + listed.state.text;
+                       std::to_string(header.firstLine) + " " + QuotedForSysop(header.headline) +
+                       " " + QuotedForSysop(header.dateLine) + ": " + listed.state.text;
     for (const std::string& problem : listed.problems) line += "; " + problem;
-    text += ForSysop(line) + "\n";
+    text += line + "\n";
   }
-  if (!listing.stop.empty()) text += ForSysop(listing.stop) + "\n";
+  if (!listing.stop.empty()) text += listing.stop + "\n";
   if (listing.items.empty() && listing.stop.empty()) text += file + " holds no item.\n";
   text += "Dates are read " + DateOrderText(CurrentCountrySettings()) + ", from " +
           LocaleSourceText() + "; today is " + DayDescription(listing.today.dayNumber) + ".\n";
   if (!listing.errors.empty()) {
-    text += "Tonight's run stops: " + ForSysop(listing.errors.front()) +
+    text += "Tonight's run stops: " + listing.errors.front() +
             (listing.errors.size() > 1 ? " (heraldn --check lists every error)" : "") + "\n";
   }
   return text;

@@ -7,6 +7,7 @@
 #include "config/board_files.h"
 #include "config/configuration.h"
 #include "maintenance/expiry.h"
+#include "support/console.h"
 #include "support/diagnostics.h"
 #include "support/fd.h"
 #include "support/file_names.h"
@@ -62,6 +63,17 @@ std::string TonightLine() {
   }
   return line + "the bulletins will show " + std::to_string(items) +
          (items == 1 ? " item.\n" : " items.\n");
+}
+
+std::string QuotedForSysop(std::string_view text) {
+  if (!LocaleUsesUtf8()) return Quoted(text);
+  std::string quoted = "\"";
+  for (char byte : text) {
+    auto code = static_cast<unsigned char>(byte);
+    quoted +=
+        code >= 128 ? std::string(Cp437ToUtf8(code)) : EscapeBytes(std::string_view(&byte, 1));
+  }
+  return quoted + "\"";
 }
 
 void Complain(std::string_view message) {

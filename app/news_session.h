@@ -34,6 +34,10 @@ void ReplaceNewsSource(std::string_view bytes);
 // "Tonight's run: the bulletins will show 4 items.", or what stops it.
 std::string TonightLine();
 
+// The text between double quotes for the sysop's terminal: code page 437 shown as
+// UTF-8 where the locale uses it, control bytes escaped as the diagnostics do.
+std::string QuotedForSysop(std::string_view text);
+
 // "heraldn: message" on standard error.
 void Complain(std::string_view message);
 // The text on standard output.
