@@ -5,6 +5,7 @@
 
 #include "app/board_prediction.h"
 #include "app/program_run.h"
+#include "bulletin/bulletin_formats.h"
 #include "bulletin/bulletin_writer.h"
 #include "config/board_files.h"
 #include "maintenance/country_settings.h"
@@ -53,8 +54,8 @@ void SummarizeIntent(Summary& summary) {
 void CheckBulletins(const BoardPrediction& prediction, ErrorCollector& errors, Summary& summary) {
   std::vector<std::string> written;
   std::vector<std::string> deleted;
-  for (int kind = 0; kind < 3; ++kind) {
-    Text name = CheckBulletin(prediction.settings, kind, prediction.newsAfter, &errors);
+  for (const BulletinFormat& bulletin : kBulletinFormats) {
+    Text name = CheckBulletin(prediction.settings, bulletin, prediction.newsAfter, &errors);
     if (name.empty()) continue;
     if (prediction.newsAfter) {
       written.push_back(name);
@@ -89,8 +90,8 @@ void SummarizeNews(const BoardPrediction& prediction, int remaining, Summary& su
                 "; the maintenance is off, so none moves.");
     return;
   }
-  const std::size_t items = prediction.survey.expired.size();
-  const auto& moved = prediction.survey.moved;
+  const std::size_t items = prediction.plan.survey.expired.size();
+  const auto& moved = prediction.plan.survey.moved;
   std::string line = "news.txt holds " + Plural(items, "item", "items") +
                      "; the maintenance moves " + std::to_string(moved.size()) +
                      " of them to News.old";
@@ -99,7 +100,7 @@ void SummarizeNews(const BoardPrediction& prediction, int remaining, Summary& su
     summary.Add("  news.txt:" + std::to_string(item.firstLine) + ": item " +
                 std::to_string(item.item) + " " + Quoted(TrimView(item.headline)));
   }
-  if (prediction.newsAfter && prediction.rewrite) {
+  if (prediction.newsAfter && prediction.plan.rewrite) {
     summary.Add("The bulletins show the " +
                 Plural(static_cast<std::size_t>(remaining), "item", "items") + " that stay.");
   }

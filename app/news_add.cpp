@@ -109,6 +109,8 @@ int AddNewsItem(const NewItemOptions& options, int waitSeconds) {
     return 1;
   }
   item.expiryLine = expiry.text;
+  // Judged as written: the header lines trimmed, the body lines trimmed at their ends.
+  item = WrittenLines(item);
 
   return RunNewsCommand(waitSeconds, true, [&](const NewsBoard& board) {
     NewsIndex index = IndexNewsItems(kNewsSource, board.separator);
@@ -124,8 +126,7 @@ int AddNewsItem(const NewItemOptions& options, int waitSeconds) {
     }
     if (!verdict.errors.empty() || !verdict.warnings.empty()) return 1;
 
-    Text itemText;
-    AppendItemText(itemText, item, board.separator);
+    const Text itemText = ItemText(item, board.separator);
     Text news = FileExists(kNewsSource) ? ReadFileBytes(kNewsSource, 1) : Text();
     ReplaceNewsSource(WithItemInserted(news, itemText, options.first));
     std::string said = "Item " + std::to_string(number) + " " + QuotedForSysop(item.headline) +

@@ -55,7 +55,7 @@ ItemState StateOf(const BoardPrediction& prediction, std::size_t index,
     return {"not-a-date", "not a date, which stops the maintenance", true};
   }
   const std::string until = DayDescription(*expiry);
-  const std::vector<bool>& expired = prediction.survey.expired;
+  const std::vector<bool>& expired = prediction.plan.survey.expired;
   bool isExpired =
       prediction.surveyed && index < expired.size() ? expired[index] : today.dayNumber > *expiry;
   if (!prediction.maintenance) {
@@ -63,7 +63,7 @@ ItemState StateOf(const BoardPrediction& prediction, std::size_t index,
                                    ", not moved because the maintenance is off"};
   }
   if (isExpired) {
-    if (planStops || !prediction.rewrite) {
+    if (planStops || !prediction.plan.rewrite) {
       return {"expired-stays",
               "expired on " + until + ", but the maintenance stops first, so it stays"};
     }
@@ -84,7 +84,7 @@ Listing MakeListing(const NewsBoard& board) {
   const BoardPrediction& prediction = judgement.prediction;
   // The maintenance stops, and moves nothing, when the survey met an error.
   const bool planStops =
-      prediction.maintenance && (!prediction.surveyed || prediction.survey.unnumberedLine > 0);
+      prediction.maintenance && (!prediction.surveyed || prediction.plan.stop.has_value());
   NewsIndex index = IndexNewsItems(kNewsSource, board.separator);
   if (index.stop) listing.stop = FindingText(ErrorFinding(*index.stop), true);
   bool anyNoDate = false;

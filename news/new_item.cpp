@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "news/news_item_record.h"
+#include "news/news_item_text.h"
 #include "news/news_source.h"
 #include "support/diagnostics.h"
 
 namespace heraldn {
 
 namespace {
-
-constexpr std::string_view kLineEnd = "\r\n";
 
 // The byte inside a line that the line rule would not keep there, named; empty when
 // the line holds none.
@@ -29,17 +28,20 @@ std::string BreakingByte(std::string_view line) {
 
 }  // namespace
 
-void AppendItemText(Text& out, const NewsItemLines& item, const Text& separator) {
-  for (const Text* line : {&item.dateLine, &item.expiryLine, &item.headline}) {
-    out += *line;
-    out += kLineEnd;
-  }
-  for (const Text& line : item.body) {
-    out += line;
-    out += kLineEnd;
-  }
-  out += separator;
-  out += kLineEnd;
+NewsItemLines WrittenLines(const NewsItemLines& item) {
+  NewsItemLines written{Text(WrittenHeaderLine(item.dateLine)),
+                        Text(WrittenHeaderLine(item.expiryLine)),
+                        Text(WrittenHeaderLine(item.headline)),
+                        {}};
+  for (const Text& line : item.body) written.body.emplace_back(WrittenBodyLine(line));
+  return written;
+}
+
+Text ItemText(const NewsItemLines& item, const Text& separator) {
+  std::vector<std::string_view> body(item.body.begin(), item.body.end());
+  Text text;
+  AppendItemText(text, {item.dateLine, item.expiryLine, item.headline}, body, separator);
+  return text;
 }
 
 Text WithItemInserted(std::string_view news, std::string_view itemText, bool first) {
@@ -49,8 +51,8 @@ Text WithItemInserted(std::string_view news, std::string_view itemText, bool fir
   Text bytes(data);
   if (!data.empty() && data.back() == '\r') {
     bytes += '\n';
-  } else if (!data.empty() && (data.size() < 2 || data.substr(data.size() - 2) != kLineEnd)) {
-    bytes += kLineEnd;
+  } else if (!data.empty() && (data.size() < 2 || data.substr(data.size() - 2) != kItemLineEnd)) {
+    bytes += kItemLineEnd;
   }
   bytes += itemText;
   bytes += news.substr(end);

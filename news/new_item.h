@@ -1,6 +1,6 @@
 // A news item written from outside news.txt (by --add, or read back from an edit):
-// its lines, the syntax they are written in, and what in them the item reader would
-// misread or cut.
+// its lines, its place in the file, and what in them the item reader would misread
+// or cut.
 #pragma once
 
 #include <string>
@@ -18,9 +18,10 @@ struct NewsItemLines {
   std::vector<Text> body;
 };
 
-// The item in the syntax of news.txt: the three header lines, the body lines and the
-// separator text, each ended by CR LF.
-void AppendItemText(Text& out, const NewsItemLines& item, const Text& separator);
+// The lines as news.txt holds them once written (WriteItemText's form).
+NewsItemLines WrittenLines(const NewsItemLines& item);
+// The item in news.txt's syntax, written by the form every writer of items uses.
+Text ItemText(const NewsItemLines& item, const Text& separator);
 
 // The bytes of a news file with the item's text added: first, or after the last
 // item, before the first Ctrl-Z (which ends the data for every reader) and whatever

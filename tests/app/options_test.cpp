@@ -11,11 +11,11 @@ namespace heraldn {
 namespace {
 
 ParsedOptions Parse(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "heraldn");
-  std::vector<char*> argv;
+  static char program[] = "heraldn";
+  std::vector<char*> argv = {program};
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  return ParseOptions(static_cast<int>(arguments.size()), argv.data());
+  return ParseOptions(static_cast<int>(argv.size() - 1), argv.data());
 }
 
 TEST(OptionsTest, NewsCommandsTakeTheirOptions) {

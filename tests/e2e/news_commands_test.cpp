@@ -122,7 +122,7 @@ std::vector<AddCase> AddCases() {
        ""},
       {"an indented separator in the body", "SEPARATOR=***", "C", plain, "text\n  ***  \nmore\n",
        kTwoItems, 1, "",
-       Refused("item 3: body line 2 \"  ***  \" would be read as the separator line \"***\" and "
+       Refused("item 3: body line 2 \"  ***\" would be read as the separator line \"***\" and "
                "end the item there"),
        ""},
       {"end is no separator END", "SEPARATOR=end", "C", plain, "the end\nend\n",

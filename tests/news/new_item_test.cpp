@@ -12,13 +12,14 @@ namespace {
 
 const NewsItemLines kItem{"Posted today", "12/31/2078", "News", {"  indented", "", "end"}};
 
-TEST(NewItemTest, ItemTextEndsEachLineInCrLfAndTheSeparator) {
-  Text text;
-  AppendItemText(text, kItem, "END");
-  EXPECT_EQ("Posted today\r\n12/31/2078\r\nNews\r\n  indented\r\n\r\nend\r\nEND\r\n", text);
-  text.clear();
-  AppendItemText(text, {"d", "e", "h", {}}, "");
-  EXPECT_EQ("d\r\ne\r\nh\r\n\r\n", text);
+TEST(NewItemTest, WrittenInTheFormOfEveryItemWriter) {
+  const NewsItemLines given{
+      "  Posted today ", "12/31/2078  ", " News", {"  indented  ", "  ", "end"}};
+  const NewsItemLines written = WrittenLines(given);
+  EXPECT_EQ("Posted today\r\n12/31/2078\r\nNews\r\n  indented\r\n\r\nend\r\nEND\r\n",
+            ItemText(written, "END"));
+  EXPECT_EQ(ItemText(given, "END"), ItemText(written, "END"));
+  EXPECT_EQ("d\r\ne\r\nh\r\n\r\n", ItemText({"d", "e", "h", {}}, ""));
 }
 
 TEST(NewItemTest, InsertedAfterTheLastItemOrFirstLeavingEveryOtherByte) {
