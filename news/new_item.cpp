@@ -95,7 +95,7 @@ std::vector<std::string> ItemSyntaxProblems(const NewsItemLines& item, const Tex
                          SeparatorDescription(separator) + " and end the item there");
     }
     if (std::string byte = BreakingByte(line); !byte.empty()) {
-      problems.push_back(name + " holds " + byte);
+      problems.push_back(name.append(" holds ").append(byte));
     }
   }
   return problems;
