@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <exception>
+#include <string>
+
 #include "app/board_prediction.h"
 #include "app/program_run.h"
 #include "config/board_files.h"
@@ -34,6 +37,11 @@ int RunNewsCommand(int waitSeconds, bool settle,
   } catch (const RunError& error) {
     CloseAllFilesAfterError();
     WriteErrorLine(error);
+    status = 1;
+  } catch (const std::exception& failure) {
+    // Out of memory or the like: said, never an abort.
+    CloseAllFilesAfterError();
+    Complain(std::string("unexpected failure: ") + failure.what());
     status = 1;
   }
   CloseAllFilesAfterError();
