@@ -430,6 +430,50 @@ TEST_F(NewsCommandsTest, ExpireKilledAnywhereLosesAndDoublesNoItem) {
   }
 }
 
+// A nightly run killed while News.old held the moved item and news.txt was not yet
+// replaced: a change made then settles that first, so that no item ends up twice.
+TEST_F(NewsCommandsTest, AChangeSettlesAnInterruptedMaintenanceFirst) {
+  auto lay = [&] {
+    Lay(Configuration("SEPARATOR=***"), ItemsText({kKept, kOld}));
+    WriteFile("News.old", "");
+  };
+  lay();
+  const std::string log = board_ + ".calls";
+  std::vector<std::string> logged = RunEnvironment(FAULT_SHIM_PATH);
+  logged.push_back("FAULT_SHIM_LOG=" + log);
+  ASSERT_EQ(0, RunHeraldn(logged).exitStatus);
+  std::string flushed;
+  {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(" fsync News.old") != std::string::npos)
+        flushed = line.substr(0, line.find(' '));
+    }
+  }
+  unlink(log.c_str());
+  ASSERT_FALSE(flushed.empty());
+  for (const char* change : {"--add", "--remove=1"}) {
+    SCOPED_TRACE(change);
+    lay();
+    std::vector<std::string> killed = RunEnvironment(FAULT_SHIM_PATH);
+    killed.push_back("FAULT_SHIM_KILL_AFTER=" + flushed);
+    ASSERT_EQ(kKilled, RunHeraldn(killed).exitStatus);
+    ASSERT_TRUE(Exists("heraldn-expiry.intent"));
+    std::vector<std::string> arguments = {change};
+    if (std::string(change) == "--add") {
+      arguments = {"--add", "--headline=h", "--date-line=d", "--expires=never"};
+    }
+    RunResult run = RunHeraldn(Environment(), arguments);
+    EXPECT_EQ(0, run.exitStatus) << run.errors;
+    EXPECT_FALSE(Exists("heraldn-expiry.intent"));
+    EXPECT_EQ("", ReadFile("News.old")) << "the interrupted move is undone";
+    std::string rest = std::string(change) == "--add"
+                           ? ItemsText({kKept, kOld}) + "d\r\n12/31/2078\r\nh\r\n***\r\n"
+                           : ItemText(kOld);
+    EXPECT_EQ(rest, ReadFile("news.txt"));
+  }
+}
+
 class NewsEditTest : public NewsCommandsTest {
  protected:
   // The editor: a shell script given the file to edit as $1.
