@@ -37,9 +37,9 @@ constexpr const char* kUsage =
     "  -h, --help             show this help and exit\n"
     "  -V, --version          show the version and exit\n"
     "\n"
-    "Exit status: 0; 1 when --check, --preview or --list finds an error, or a change is\n"
-    "refused; 2 for a usage error;\n"
-    "75 when the wait for another run timed out; 255 for a run stopped by an error.\n"
+    "Exit status: 0; 1 when --check, --preview or --list finds an error, or a change\n"
+    "is refused; 2 for a usage error; 75 when the wait for another run timed out; 255\n"
+    "for a run stopped by an error.\n"
     "The manual: man heraldn (options, diagnostics), man heraldn.cfg (the board's files).\n";
 
 ParsedOptions UsageError(const std::string& complaint) {
