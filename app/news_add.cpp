@@ -31,6 +31,9 @@ namespace {
 std::optional<std::string> ReadBody(const std::string& name) {
   Fd owned;
   int fd = STDIN_FILENO;
+  if (name.empty() && isatty(fd) == 1) {
+    Complain("--add: type the body lines, then Ctrl-D on a line of its own");
+  }
   if (!name.empty()) {
     owned = Fd(open(name.c_str(), O_RDONLY | O_CLOEXEC));
     if (!owned) {

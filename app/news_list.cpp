@@ -11,6 +11,7 @@
 #include "config/board_files.h"
 #include "maintenance/country_settings.h"
 #include "maintenance/date_values.h"
+#include "maintenance/expiry.h"
 #include "news/news_index.h"
 #include "support/console.h"
 #include "support/cp437_text.h"
@@ -56,8 +57,10 @@ ItemState StateOf(const BoardPrediction& prediction, std::size_t index,
   }
   const std::string until = DayDescription(*expiry);
   const std::vector<bool>& expired = prediction.plan.survey.expired;
-  bool isExpired =
-      prediction.surveyed && index < expired.size() ? expired[index] : today.dayNumber > *expiry;
+  // The survey's verdict where the plan holds one, else the same rule.
+  bool isExpired = prediction.surveyed && index < expired.size()
+                       ? expired[index]
+                       : HasExpired(today.dayNumber, *expiry);
   if (!prediction.maintenance) {
     return {"maintenance-off", (isExpired ? "expired on " : "expires on ") + until +
                                    ", not moved because the maintenance is off"};

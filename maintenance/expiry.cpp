@@ -66,7 +66,7 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
                                          0, ExpiryTextIsNoDate(header.item, header.expiryLine)},
                                         SourcePlace::Here()));
     }
-    bool isExpired = expiry && today->dayNumber > *expiry;
+    bool isExpired = expiry && HasExpired(today->dayNumber, *expiry);
     expired.push_back(isExpired);
     if (isExpired) survey.moved.push_back({header.item, header.firstLine, header.headline});
   }

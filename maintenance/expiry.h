@@ -46,6 +46,10 @@ struct ExpirySurvey {
   int unnumberedLine = 0;              // the first line of item 32768, 0 when none
   bool keepsBytesBehindCtrlZ = false;  // bytes behind a stray Ctrl-Z stay in news.txt
 };
+// The maintenance's rule: an item has expired once today lies after its expiry
+// day; on that day itself it stays.
+inline bool HasExpired(std::int32_t today, std::int32_t expiry) { return today > expiry; }
+
 // The message for an item whose expiry text is no date, as the survey stops with it.
 std::string ExpiryTextIsNoDate(int item, std::string_view expiryText);
 
@@ -55,7 +59,6 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector = nul
 // The rewrite itself: the items whose bit is set move to News.old, the others stay
 // in news.txt, by the crash-safe order above. Gives the number moved.
 std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired);
-
 
 // What the maintenance does with the news.txt it surveyed, decided here and nowhere
 // else: the run carries it out, the check reports it.

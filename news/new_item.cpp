@@ -80,7 +80,9 @@ std::vector<std::string> ItemSyntaxProblems(const NewsItemLines& item, const Tex
   }
   if (item.body.size() > static_cast<std::size_t>(kBodySlots)) {
     problems.push_back("the body has " + std::to_string(item.body.size()) +
-                       " lines; an item keeps " + std::to_string(kBodySlots));
+                       " lines; an item keeps " + std::to_string(kBodySlots) +
+                       ", so the bulletins drop " +
+                       std::to_string(item.body.size() - static_cast<std::size_t>(kBodySlots)));
   }
   for (std::size_t index = 0; index < item.body.size(); ++index) {
     const Text& line = item.body[index];

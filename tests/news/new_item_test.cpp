@@ -90,7 +90,7 @@ TEST(NewItemTest, ProblemsAreWhatTheReaderWouldTakeOtherwise) {
       {"36 body lines",
        {"d", "e", "h", std::vector<Text>(36, "x")},
        "***",
-       {"the body has 36 lines; an item keeps 35"}},
+       {"the body has 36 lines; an item keeps 35, so the bulletins drop 1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
