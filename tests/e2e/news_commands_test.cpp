@@ -352,6 +352,21 @@ TEST_F(NewsCommandsTest, ExpireMovesAsTheMaintenanceAndRemoveDeletes) {
   }
 }
 
+// An item far behind the first read of news.txt is cut out at its own bytes.
+TEST_F(NewsCommandsTest, RemoveFindsItsItemPastTheFirstRead) {
+  std::vector<NewsItem> items;
+  for (int number = 1; number <= 3000; ++number) {
+    items.push_back({"Posted", "31 Dec 2078", "Item " + std::to_string(number),
+                     {"body of " + std::to_string(number), "  indented  "}});
+  }
+  Lay(Configuration("SEPARATOR=***"), ItemsText(items));
+  RunResult run = RunHeraldn(Environment(), {"--remove=2999"});
+  EXPECT_EQ(0, run.exitStatus) << run.errors;
+  EXPECT_EQ(0u, run.output.find("Item 2999 \"Item 2999\" removed from news.txt.\n"));
+  items.erase(items.begin() + 2998);
+  EXPECT_EQ(ItemsText(items), ReadFile("news.txt"));
+}
+
 TEST_F(NewsCommandsTest, ExpireAndRemoveRefuseANumberTheyCannotTrust) {
   const std::string broken = ItemsText({kKept}) + "d\r\ne\r\nh\r\nruns on\r\n";
   struct Case {
