@@ -1,11 +1,11 @@
 #include "app/news_change.h"
 
 #include <string>
-#include <vector>
 
 #include "app/news_session.h"
 #include "config/board_files.h"
 #include "maintenance/expiry.h"
+#include "news/new_item.h"
 #include "news/news_index.h"
 #include "support/diagnostics.h"
 #include "support/whole_file.h"
@@ -32,15 +32,15 @@ int RemoveNewsItem(int number, ItemRemoval removal, int waitSeconds) {
     const IndexedItem& item = index.items[static_cast<std::size_t>(number - 1)];
     std::string said =
         "Item " + std::to_string(number) + " " + QuotedForSysop(item.header.headline);
+    // Every other byte of news.txt stays as it was.
+    Text news = ReadFileBytes(kNewsSource, 1);
+    news.erase(static_cast<std::size_t>(item.begin),
+               static_cast<std::size_t>(item.end - item.begin));
     if (removal == ItemRemoval::kToArchive) {
-      std::vector<bool> moving(index.items.size(), false);
-      moving[static_cast<std::size_t>(number - 1)] = true;
-      RewriteNews(board.separator, moving);
+      // In News.old the item stands as the maintenance writes the items it moves.
+      ArchiveItem(ItemText(WrittenLines(item.Lines()), board.separator), news);
       said += " moved to News.old.\n";
     } else {
-      Text news = ReadFileBytes(kNewsSource, 1);
-      news.erase(static_cast<std::size_t>(item.begin),
-                 static_cast<std::size_t>(item.end - item.begin));
       ReplaceNewsSource(news);
       said += " removed from news.txt.\n";
     }

@@ -328,7 +328,14 @@ bool ReadField(std::string_view bytes, std::size_t& pos, std::string_view label,
 
 }  // namespace
 
-std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired) {
+namespace {
+
+// The rewrite's steps around a move, which writes News.old from the append
+// position on and the new news file: the intent first, then both files durable,
+// then the rename (or the delete when nothing stays), the intent last. A failure on
+// the way undoes what was done before the error goes on.
+template <typename Move>
+std::int16_t RewriteBy(Move move) {
   // A news.txt this user may not write is neither replaced nor deleted: refused
   // before anything of the rewrite changes.
   RefuseReadOnly(ResolveName(kNewsSource));
@@ -337,7 +344,7 @@ std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired
   try {
     WriteIntent(intent);
     std::optional<ReplacementFile> kept;
-    MoveResult result = MoveItems(separator, expired, intent.appendPosition, kept);
+    MoveResult result = move(intent.appendPosition, kept);
     SyncDirectoryOf(kArchive);
     if (result.anyKept) {
       // The new news.txt takes the old one's place and permissions.
@@ -359,6 +366,31 @@ std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired
     }
     throw;
   }
+}
+
+}  // namespace
+
+std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired) {
+  return RewriteBy([&](std::int64_t appendPosition, std::optional<ReplacementFile>& kept) {
+    return MoveItems(separator, expired, appendPosition, kept);
+  });
+}
+
+void ArchiveItem(std::string_view archived, std::string_view kept) {
+  RewriteBy([&](std::int64_t appendPosition, std::optional<ReplacementFile>& keptFile) {
+    int archive = AvailableFileNumber();
+    OpenByteFile(kArchive, archive);
+    SetPosition(archive, appendPosition);
+    WriteBytes(archive, archived);
+    FlushFile(archive);
+    CloseFile(archive);
+    if (!kept.empty()) {
+      keptFile.emplace(ResolveName(kNewsSource), kRewrittenNewsFile);
+      keptFile->Write(kept);
+      keptFile->Flush();
+    }
+    return MoveResult{1, !kept.empty()};
+  });
 }
 
 Text EncodeExpiryIntent(const ExpiryIntent& intent) {

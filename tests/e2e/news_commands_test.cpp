@@ -331,22 +331,29 @@ TEST_F(NewsCommandsTest, ListAsJson) {
       list.output);
 }
 
-// Three items, the second moved or deleted: the others stay byte for byte.
+// Three items, the second moved or deleted: the others stay byte for byte, blanks
+// the maintenance would trim included; in News.old the moved item stands as the
+// maintenance writes it, where the maintenance appends.
 TEST_F(NewsCommandsTest, ExpireMovesAsTheMaintenanceAndRemoveDeletes) {
+  const NewsItem first{"  Posted 12/20/26 ", "31 Dec 2078", "Kept ", {"kept  "}, "  ***  "};
+  const NewsItem second{" Posted 01/01/89", "1 Jan 2078 ", "Moved", {"  going  ", ""}, "*** "};
+  const NewsItem third{"Posted", "30 Dec 2078", "Also kept", {"last "}};
   const std::string archived = ItemText({"Archived", "1 Jan 1980", "Older", {"old"}});
   for (const char* option : {"--expire=2", "--remove=2"}) {
     SCOPED_TRACE(option);
-    Lay(Configuration("SEPARATOR=***"), ItemsText({kKept, kOld, kAlsoKept}));
+    Lay(Configuration("SEPARATOR=***"), ItemsText({first, second, third}));
     WriteFile("News.old", archived + kCtrlZ);
     RunResult run = RunHeraldn(Environment(), {option});
     EXPECT_EQ(0, run.exitStatus) << run.errors;
     bool expire = std::string(option) == "--expire=2";
-    EXPECT_EQ(std::string("Item 2 \"Old\" ") +
+    EXPECT_EQ(std::string("Item 2 \"Moved\" ") +
                   (expire ? "moved to News.old" : "removed from news.txt") +
                   ".\nTonight's run: the bulletins will show 2 items.\n",
               run.output);
-    EXPECT_EQ(ItemsText({kKept, kAlsoKept}), ReadFile("news.txt"));
-    EXPECT_EQ(expire ? archived + ItemText(kOld) : archived + kCtrlZ, ReadFile("News.old"));
+    EXPECT_EQ(ItemsText({first, third}), ReadFile("news.txt"));
+    EXPECT_EQ(expire ? archived + "Posted 01/01/89\r\n1 Jan 2078\r\nMoved\r\n  going\r\n\r\n***\r\n"
+                     : archived + kCtrlZ,
+              ReadFile("News.old"));
     EXPECT_EQ((std::vector<std::string>{"News.old", "heraldn.cfg", "news.txt"}), ListFiles());
     ExpectCheckFindsNoError(Environment());
   }
@@ -356,7 +363,9 @@ TEST_F(NewsCommandsTest, ExpireMovesAsTheMaintenanceAndRemoveDeletes) {
 TEST_F(NewsCommandsTest, RemoveFindsItsItemPastTheFirstRead) {
   std::vector<NewsItem> items;
   for (int number = 1; number <= 3000; ++number) {
-    items.push_back({"Posted", "31 Dec 2078", "Item " + std::to_string(number),
+    items.push_back({"Posted",
+                     "31 Dec 2078",
+                     "Item " + std::to_string(number),
                      {"body of " + std::to_string(number), "  indented  "}});
   }
   Lay(Configuration("SEPARATOR=***"), ItemsText(items));
