@@ -13,6 +13,7 @@
 #include "app/news_session.h"
 #include "config/board_files.h"
 #include "maintenance/date_values.h"
+#include "maintenance/expiry.h"
 #include "maintenance/expiry_input.h"
 #include "news/new_item.h"
 #include "news/news_index.h"
@@ -87,11 +88,6 @@ bool ToBoardText(const std::string& what, Text& text, bool utf8) {
   return true;
 }
 
-// A board text for the sysop's terminal.
-std::string ForSysop(std::string_view text, bool utf8) {
-  return utf8 ? Cp437TextToUtf8(text) : std::string(text);
-}
-
 }  // namespace
 
 int AddNewsItem(const NewItemOptions& options, int waitSeconds) {
@@ -125,7 +121,7 @@ int AddNewsItem(const NewItemOptions& options, int waitSeconds) {
     const int number = options.first ? 1 : static_cast<int>(index.items.size()) + 1;
     ItemVerdict verdict = JudgeItem(item, number, board.separator);
     for (const std::vector<std::string>* findings : {&verdict.errors, &verdict.warnings}) {
-      for (const std::string& finding : *findings) Complain("--add: " + ForSysop(finding, utf8));
+      for (const std::string& finding : *findings) Complain("--add: " + finding);
     }
     if (!verdict.errors.empty() || !verdict.warnings.empty()) return 1;
 
@@ -135,7 +131,7 @@ int AddNewsItem(const NewItemOptions& options, int waitSeconds) {
     std::string said = "Item " + std::to_string(number) + " " + QuotedForSysop(item.headline) +
                        " added to news.txt; it expires " + item.expiryLine + ": " +
                        DayDescription(*expiry.dayNumber);
-    if (*expiry.dayNumber < today.dayNumber) said += ", a day already past";
+    if (HasExpired(today.dayNumber, *expiry.dayNumber)) said += ", a day already past";
     Say(said + ".\n" + TonightLine());
     return 0;
   });
