@@ -173,7 +173,7 @@ std::string NewsForEditor(std::string_view news) {
   return lines;
 }
 
-EditedNews NewsFromEditor(std::string_view text) {
+EditedNews NewsFromEditor(std::string_view text, std::string_view given) {
   EditedNews edited;
   Cp437Conversion conversion = Utf8TextToCp437(text);
   if (!conversion.refused.empty()) {
@@ -184,9 +184,13 @@ EditedNews NewsFromEditor(std::string_view text) {
     return edited;
   }
   const Text& bytes = conversion.bytes;
+  constexpr std::string_view kCrLf = "\r\n";
+  const bool crLfSaved =
+      given.find(kCrLf) == std::string_view::npos && bytes.find(kCrLf) != Text::npos;
   edited.bytes.reserve(bytes.size() + bytes.size() / 16);
   for (std::size_t at = 0; at < bytes.size(); ++at) {
-    if (bytes[at] == '\n' && (at == 0 || bytes[at - 1] != '\r')) edited.bytes += '\r';
+    if (crLfSaved && bytes.compare(at, kCrLf.size(), kCrLf) == 0) continue;
+    if (bytes[at] == '\n') edited.bytes += '\r';
     edited.bytes += bytes[at];
   }
   return edited;
@@ -233,7 +237,7 @@ int EditNews(int waitSeconds) {
         file.Keep();
         return 1;
       }
-      EditedNews edited = NewsFromEditor(*text);
+      EditedNews edited = NewsFromEditor(*text, given);
       if (!edited.refused.empty()) {
         Complain(file.path() + ":" + std::to_string(edited.line) + ": " + edited.refused +
                  " has no character in code page 437");

@@ -567,6 +567,17 @@ TEST_F(NewsEditTest, AnAddedItemIsSavedInCodePage437WithCrLf) {
   ExpectCheckFindsNoError(Environment());
 }
 
+// An editor that saves every line with CR LF, as unix2dos would: still one line end.
+TEST_F(NewsEditTest, AnEditorSavingCrLfGivesNoDoubleCr) {
+  Lay(Configuration("SEPARATOR=***"), ItemsText({kKept, kAlsoKept}));
+  RunResult edit = RunHeraldn(Editor("sed -i 's/$/\\r/' \"$1\" && printf "
+                                     "'Posted\\r\\n12/31/2078\\r\\nNew\\r\\n***\\r\\n' >> \"$1\""),
+                              {"--edit"});
+  EXPECT_EQ(0, edit.exitStatus) << edit.errors;
+  EXPECT_EQ(ItemsText({kKept, kAlsoKept}) + "Posted\r\n12/31/2078\r\nNew\r\n***\r\n",
+            ReadFile("news.txt"));
+}
+
 TEST_F(NewsEditTest, ABrokenItemIsNotSavedAndTheEditIsKept) {
   Lay(Configuration("SEPARATOR=***"), ItemsText({kKept, kAlsoKept}));
   const auto before = Files();
