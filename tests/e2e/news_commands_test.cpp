@@ -7,18 +7,17 @@
 
 #include <algorithm>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/board_fixture.h"
 #include "tests/e2e/expiry_board.h"
+#include "tests/e2e/shim_fixture.h"
 
 namespace heraldn::testing {
 namespace {
 
 constexpr char kToday[] = "2026-12-25";
-constexpr int kKilled = 128 + 9;
 
 const NewsItem kKept{"Posted 12/20/26", "31 Dec 2078", "Kept", {"first kept"}};
 const NewsItem kAlsoKept{"Posted 12/21/26", "30 Dec 2078", "Also kept", {"second", "", "kept"}};
@@ -39,10 +38,10 @@ std::vector<std::string> Environment(const std::string& locale = "C",
   return environment;
 }
 
-class NewsCommandsTest : public BoardFixture {
+class NewsCommandsTest : public ShimFixture {
  protected:
   void SetUp() override {
-    BoardFixture::SetUp();
+    ShimFixture::SetUp();
     if (FaketimeLibrary().empty()) GTEST_SKIP() << "faketime is not installed";
   }
 
@@ -56,12 +55,6 @@ class NewsCommandsTest : public BoardFixture {
   void ExpectCheckFindsNoError(const std::vector<std::string>& environment) {
     RunResult check = RunHeraldn(environment, {"--check"});
     EXPECT_EQ(0, check.exitStatus) << check.output;
-  }
-
-  std::map<std::string, std::string> Files() const {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : ListFiles()) files[name] = ReadFile(name);
-    return files;
   }
 };
 
@@ -421,32 +414,20 @@ TEST_F(NewsCommandsTest, ExpireKilledAnywhereLosesAndDoublesNoItem) {
     Lay(Configuration("SEPARATOR=***"), ItemsText({kKept, kOld, kAlsoKept}));
     WriteFile("News.old", archived);
   };
-  std::vector<std::string> clean = RunEnvironment("");
   lay();
-  ASSERT_EQ(0, RunHeraldn(clean, {"--expire=2"}).exitStatus);
-  ASSERT_EQ(0, RunHeraldn(clean).exitStatus);
-  const auto end = Files();
+  ASSERT_EQ(0, Run({}, {"--expire=2"}).exitStatus);
+  ASSERT_EQ(0, Run().exitStatus);
+  const FileMap end = Files();
 
   lay();
-  const std::string log = board_ + ".calls";
-  std::vector<std::string> logged = RunEnvironment(FAULT_SHIM_PATH);
-  logged.push_back("FAULT_SHIM_LOG=" + log);
-  ASSERT_EQ(0, RunHeraldn(logged, {"--expire=2"}).exitStatus);
-  int calls = 0;
-  {
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) ++calls;
-  }
-  unlink(log.c_str());
+  const auto calls = static_cast<int>(CallLog({}, {"--expire=2"}).size());
   ASSERT_GT(calls, 5);
   for (int point = 1; point <= calls; ++point) {
     for (const char* when : {"FAULT_SHIM_KILL_BEFORE=", "FAULT_SHIM_KILL_AFTER="}) {
       SCOPED_TRACE(when + std::to_string(point));
       lay();
-      std::vector<std::string> killed = RunEnvironment(FAULT_SHIM_PATH);
-      killed.push_back(when + std::to_string(point));
-      ASSERT_EQ(kKilled, RunHeraldn(killed, {"--expire=2"}).exitStatus);
-      RunResult next = RunHeraldn(clean);
+      ASSERT_EQ(kKilled, Run({when + std::to_string(point)}, {"--expire=2"}).exitStatus);
+      RunResult next = Run();
       EXPECT_EQ(0, next.exitStatus) << next.output;
       EXPECT_EQ(end, Files());
       if (HasFailure()) return;  // one broken point is enough to read
@@ -462,26 +443,15 @@ TEST_F(NewsCommandsTest, AChangeSettlesAnInterruptedMaintenanceFirst) {
     WriteFile("News.old", "");
   };
   lay();
-  const std::string log = board_ + ".calls";
-  std::vector<std::string> logged = RunEnvironment(FAULT_SHIM_PATH);
-  logged.push_back("FAULT_SHIM_LOG=" + log);
-  ASSERT_EQ(0, RunHeraldn(logged).exitStatus);
   std::string flushed;
-  {
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) {
-      if (line.find(" fsync News.old") != std::string::npos)
-        flushed = line.substr(0, line.find(' '));
-    }
+  for (const std::string& line : CallLog()) {
+    if (line.find(" fsync News.old") != std::string::npos) flushed = line.substr(0, line.find(' '));
   }
-  unlink(log.c_str());
   ASSERT_FALSE(flushed.empty());
   for (const char* change : {"--add", "--remove=1"}) {
     SCOPED_TRACE(change);
     lay();
-    std::vector<std::string> killed = RunEnvironment(FAULT_SHIM_PATH);
-    killed.push_back("FAULT_SHIM_KILL_AFTER=" + flushed);
-    ASSERT_EQ(kKilled, RunHeraldn(killed).exitStatus);
+    ASSERT_EQ(kKilled, Run({"FAULT_SHIM_KILL_AFTER=" + flushed}).exitStatus);
     ASSERT_TRUE(Exists("heraldn-expiry.intent"));
     std::vector<std::string> arguments = {change};
     if (std::string(change) == "--add") {
