@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "app/board_check.h"
 #include "app/board_prediction.h"
 #include "app/program_run.h"
 #include "config/board_files.h"
@@ -57,13 +58,13 @@ void ReplaceNewsSource(std::string_view bytes) {
 }
 
 std::string TonightLine() {
-  ErrorCollector errors;
-  BoardPrediction prediction = PredictBoard(&errors);
-  int items = ForEachRemainingItem(prediction, &errors, [](const NewsItemRecord&) {});
-  CloseAllFilesAfterError();
+  // The check's own judgement, each item the bulletins would show counted.
+  int items = 0;
+  BoardJudgement judgement = JudgeBoard([&items](const NewsItemRecord&, const Text&) { ++items; });
+  const BoardPrediction& prediction = judgement.prediction;
   std::string line = "Tonight's run: ";
-  if (!errors.empty()) {
-    return line + "it stops: " + FindingText(ErrorFinding(errors.front())) + "\n";
+  if (!judgement.errors.empty()) {
+    return line + "it stops: " + FindingText(ErrorFinding(judgement.errors.front())) + "\n";
   }
   if (!prediction.newsExists) return line + "news.txt is missing, so it writes no bulletin.\n";
   if (!prediction.newsAfter) {

@@ -352,6 +352,21 @@ TEST_F(NewsCommandsTest, ExpireMovesAsTheMaintenanceAndRemoveDeletes) {
   }
 }
 
+// What a change says of tonight's run is what the check finds, also of items it did
+// not touch.
+TEST_F(NewsCommandsTest, AChangeSaysWhatStopsTonightsRun) {
+  const NewsItem wide{"Posted 12/20/26", "31 Dec 2078", std::string(41, 'W'), {}};
+  Lay(Configuration("SEPARATOR=***"), ItemsText({kKept, wide}));
+  RunResult run = RunHeraldn(Environment(), {"--remove=1"});
+  EXPECT_EQ(0, run.exitStatus) << run.errors;
+  EXPECT_EQ(
+      "Item 1 \"Kept\" removed from news.txt.\nTonight's run: it stops: news.txt:1: item 1: "
+      "the headline and date line are 56 characters together; with the four blanks the "
+      "header is 60 and the box holds 54\n",
+      run.output);
+  EXPECT_EQ(ItemText(wide), ReadFile("news.txt"));
+}
+
 // An item far behind the first read of news.txt is cut out at its own bytes.
 TEST_F(NewsCommandsTest, RemoveFindsItsItemPastTheFirstRead) {
   std::vector<NewsItem> items;
