@@ -23,7 +23,6 @@ namespace heraldn {
 
 namespace {
 
-constexpr std::size_t kReadBufferSize = 128 * 1024;
 constexpr char kCR = 13;
 constexpr char kLF = 10;
 
@@ -118,7 +117,7 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 bool FillBuffer(OpenFile& entry, SourcePlace where) {
   if (entry.bufferStart < entry.bufferEnd) return true;
   if (entry.beforeRefill) entry.beforeRefill();
-  if (entry.buffer.empty()) entry.buffer.resize(kReadBufferSize);
+  if (entry.buffer.empty()) entry.buffer.resize(kTextReadBufferBytes);
   std::size_t size = entry.buffer.size();
   if (textReadLimit) {
     std::size_t limit = textReadLimit();

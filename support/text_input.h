@@ -17,6 +17,8 @@
 namespace heraldn {
 
 inline constexpr char kCtrlZ = 26;
+// Text input is read through a buffer of this many bytes.
+inline constexpr std::size_t kTextReadBufferBytes = 128 * 1024;
 
 // No such file: error 53; a directory of the path missing: 76; refused: 70 or 75;
 // a directory in its place: 75.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/text_input.h"
 #include "tests/board_fixture.h"
 #include "tests/e2e/expiry_board.h"
 #include "tests/e2e/shim_fixture.h"
@@ -370,17 +371,18 @@ TEST_F(NewsCommandsTest, AChangeSaysWhatStopsTonightsRun) {
 // An item far behind the first read of news.txt is cut out at its own bytes.
 TEST_F(NewsCommandsTest, RemoveFindsItsItemPastTheFirstRead) {
   std::vector<NewsItem> items;
-  for (int number = 1; number <= 3000; ++number) {
-    items.push_back({"Posted",
-                     "31 Dec 2078",
-                     "Item " + std::to_string(number),
-                     {"body of " + std::to_string(number), "  indented  "}});
+  for (std::size_t bytes = 0; bytes < 2 * kTextReadBufferBytes;) {
+    std::string number = std::to_string(items.size() + 1);
+    items.push_back({"Posted", "31 Dec 2078", "Item " + number, {"body of " + number, "  x  "}});
+    bytes += ItemText(items.back()).size();
   }
+  const std::string last = std::to_string(items.size() - 1);
   Lay(Configuration("SEPARATOR=***"), ItemsText(items));
-  RunResult run = RunHeraldn(Environment(), {"--remove=2999"});
+  RunResult run = RunHeraldn(Environment(), {"--remove=" + last});
   EXPECT_EQ(0, run.exitStatus) << run.errors;
-  EXPECT_EQ(0u, run.output.find("Item 2999 \"Item 2999\" removed from news.txt.\n"));
-  items.erase(items.begin() + 2998);
+  EXPECT_EQ(0u,
+            run.output.find("Item " + last + " \"Item " + last + "\" removed from news.txt.\n"));
+  items.erase(items.end() - 2);
   EXPECT_EQ(ItemsText(items), ReadFile("news.txt"));
 }
 
