@@ -43,6 +43,7 @@ struct Listing {
   LocalToday today;
   bool maintenance = false;
   std::string stop;  // what ended the reading of news.txt early
+  bool newsExists = false;
 };
 
 // The state by the maintenance's verdict on the item (expired, when surveyed) and
@@ -85,6 +86,7 @@ Listing MakeListing(const NewsBoard& board) {
     listing.errors.push_back(FindingText(ErrorFinding(error)));
   }
   const BoardPrediction& prediction = judgement.prediction;
+  listing.newsExists = prediction.newsExists;
   // The maintenance stops, and moves nothing, when the survey met an error.
   const bool planStops =
       prediction.maintenance && (!prediction.surveyed || prediction.plan.stop.has_value());
@@ -125,7 +127,11 @@ std::string ListingText(const Listing& listing) {
     text += line + "\n";
   }
   if (!listing.stop.empty()) text += listing.stop + "\n";
-  if (listing.items.empty() && listing.stop.empty()) text += file + " holds no item.\n";
+  if (!listing.newsExists) {
+    text += file + " is missing: there is no news.\n";
+  } else if (listing.items.empty() && listing.stop.empty()) {
+    text += file + " holds no item.\n";
+  }
   text += "Dates are read " + DateOrderText(CurrentCountrySettings()) + ", from " +
           LocaleSourceText() + "; today is " + DayDescription(listing.today.dayNumber) + ".\n";
   if (!listing.errors.empty()) {

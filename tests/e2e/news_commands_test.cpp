@@ -254,6 +254,8 @@ TEST_F(NewsCommandsTest, ListGivesEachItemsStateOnTheDay) {
     std::string output;
   };
   const std::vector<Case> cases = {
+      {"2026-12-24", true, "", 0,
+       "news.txt is missing: there is no news.\n" + tail("Thursday 24 December 2026")},
       {"2026-12-24", true, items, 0,
        kept +
            "2 news.txt:6 \"Christmas\" \"Posted 12/01/26\": kept until Friday 25 December 2026\n" +
