@@ -17,9 +17,8 @@ int RemoveNewsItem(int number, ItemRemoval removal, int waitSeconds) {
   return RunNewsCommand(waitSeconds, true, [&](const NewsBoard& board) {
     NewsIndex index = IndexNewsItems(kNewsSource, board.separator);
     const auto count = static_cast<int>(index.items.size());
-    // Past an error the reader's count of items may not be the sysop's; and the
-    // maintenance's move reads every item.
-    if (index.stop && (number > count || removal == ItemRemoval::kToArchive)) {
+    // Past an error the reader's count of items may not be the sysop's.
+    if (index.stop && number > count) {
       Complain(std::string(option) + ": " + FindingText(ErrorFinding(*index.stop)) +
                "; fix news.txt first, since the items from there on cannot be told apart");
       return 1;

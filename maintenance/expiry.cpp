@@ -368,13 +368,15 @@ std::int16_t RewriteBy(Move move) {
   }
 }
 
-}  // namespace
-
+// The items whose bit is set move to News.old, the others stay in news.txt; gives
+// the number moved.
 std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired) {
   return RewriteBy([&](std::int64_t appendPosition, std::optional<ReplacementFile>& kept) {
     return MoveItems(separator, expired, appendPosition, kept);
   });
 }
+
+}  // namespace
 
 void ArchiveItem(std::string_view archived, std::string_view kept) {
   RewriteBy([&](std::int64_t appendPosition, std::optional<ReplacementFile>& keptFile) {

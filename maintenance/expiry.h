@@ -56,11 +56,9 @@ std::string ExpiryTextIsNoDate(int item, std::string_view expiryText);
 // An expiry text that is no date stops the run (error 5); with a collector it is
 // gathered there and the item counts as not expired.
 ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector = nullptr);
-// The rewrite itself: the items whose bit is set move to News.old, the others stay
-// in news.txt, by the crash-safe order above. Gives the number moved.
-std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired);
-// One item moved by the same steps: archived, the item as written, goes to News.old
-// where the rewrite appends, and news.txt becomes kept (empty: it goes).
+// One item moved by the rewrite's crash-safe order above: archived, the item as
+// written, goes to News.old where the rewrite appends, and news.txt becomes kept
+// (empty: it goes).
 void ArchiveItem(std::string_view archived, std::string_view kept);
 
 // What the maintenance does with the news.txt it surveyed, decided here and nowhere

@@ -403,7 +403,7 @@ TEST_F(NewsCommandsTest, ExpireAndRemoveRefuseANumberTheyCannotTrust) {
        "heraldn: --remove: news.txt:6: item 2, which starts here, runs into the end of the file "
        "before its separator line \"***\": end the item with that line; fix news.txt first, "
        "since the items from there on cannot be told apart\n"},
-      {"--expire=1", broken,
+      {"--expire=2", broken,
        "heraldn: --expire: news.txt:6: item 2, which starts here, runs into the end of the file "
        "before its separator line \"***\": end the item with that line; fix news.txt first, "
        "since the items from there on cannot be told apart\n"},
@@ -419,9 +419,12 @@ TEST_F(NewsCommandsTest, ExpireAndRemoveRefuseANumberTheyCannotTrust) {
     EXPECT_EQ(before, Files());
   }
   // Items before the error keep their numbers.
-  Lay(Configuration("SEPARATOR=***"), broken);
-  EXPECT_EQ(0, RunHeraldn(Environment(), {"--remove=1"}).exitStatus);
-  EXPECT_EQ("d\r\ne\r\nh\r\nruns on\r\n", ReadFile("news.txt"));
+  for (const char* option : {"--remove=1", "--expire=1"}) {
+    SCOPED_TRACE(option);
+    Lay(Configuration("SEPARATOR=***"), broken);
+    EXPECT_EQ(0, RunHeraldn(Environment(), {option}).exitStatus);
+    EXPECT_EQ("d\r\ne\r\nh\r\nruns on\r\n", ReadFile("news.txt"));
+  }
 }
 
 // --expire killed just before or after each call that changes a file: the next
