@@ -9,6 +9,10 @@
 
 #include "app/board_check.h"
 #include "app/bulletin_preview.h"
+#include "app/news_add.h"
+#include "app/news_change.h"
+#include "app/news_edit.h"
+#include "app/news_list.h"
 #include "app/options.h"
 #include "app/program_run.h"
 #include "maintenance/country_settings.h"
@@ -56,6 +60,15 @@ int main(int argc, char** argv) {
     case heraldn::ProgramMode::kPreview:
       heraldn::StartConsole();
       return heraldn::PreviewBulletin(options.waitSeconds);
+    case heraldn::ProgramMode::kAdd: return heraldn::AddNewsItem(options.item, options.waitSeconds);
+    case heraldn::ProgramMode::kList: return heraldn::ListNews(options.json, options.waitSeconds);
+    case heraldn::ProgramMode::kExpire:
+      return heraldn::RemoveNewsItem(options.itemNumber, heraldn::ItemRemoval::kToArchive,
+                                     options.waitSeconds);
+    case heraldn::ProgramMode::kRemove:
+      return heraldn::RemoveNewsItem(options.itemNumber, heraldn::ItemRemoval::kDelete,
+                                     options.waitSeconds);
+    case heraldn::ProgramMode::kEdit: return heraldn::EditNews(options.waitSeconds);
     case heraldn::ProgramMode::kRun: break;
   }
   heraldn::StartConsole();

@@ -41,25 +41,14 @@ class NewsReports final : public ItemReports {
     int number = item.itemNumber.Get();
     int first = ItemFirstLine(number);
     Warn("markup", *newsName_, first > 0 ? first + 3 + slot : 0,
-         "item " + std::to_string(number) + ": the colour markup " +
-             Quoted(FirstMarkupNamingNoColour(SlotText(item, slot))) +
-             " names no colour (only {10} to {15} and {**} do), so it resets the colour",
+         MarkupNamingNoColourMessage(number, FirstMarkupNamingNoColour(SlotText(item, slot))),
          "colour markups that name no colour");
   }
 
   [[noreturn]] void HeaderTooWide(const NewsItemRecord& item) override {
-    HeaderTextBuffer header;
-    std::string_view text = ComposeHeaderText(item, header);
-    std::string_view headline = TrimView(item.headline.View());
-    std::string_view dateLine = TrimView(item.dateLine.View());
     int number = item.itemNumber.Get();
     ErrorStop(kIllegalFunctionCall,
-              {NewsSourceDisplayName(), ItemFirstLine(number), 0,
-               "item " + std::to_string(number) + ": the headline and date line are " +
-                   std::to_string(headline.size() + dateLine.size()) +
-                   " characters together; with the four blanks the header is " +
-                   std::to_string(text.size()) + " and the box holds " +
-                   std::to_string(kMaxHeaderTextLength)});
+              {NewsSourceDisplayName(), ItemFirstLine(number), 0, HeaderBoxProblem(item)});
   }
 
  private:
@@ -184,6 +173,18 @@ Text CheckBulletin(const SettingsRecord& settings, const BulletinFormat& bulleti
     StopOrCollect(collector, error);
   }
   return nameText;
+}
+
+std::string HeaderBoxProblem(const NewsItemRecord& item) {
+  HeaderTextBuffer header;
+  std::string_view text = ComposeHeaderText(item, header);
+  if (HeaderTextFits(text)) return {};
+  std::string_view headline = TrimView(item.headline.View());
+  std::string_view dateLine = TrimView(item.dateLine.View());
+  return "item " + std::to_string(item.itemNumber.Get()) + ": the headline and date line are " +
+         std::to_string(headline.size() + dateLine.size()) +
+         " characters together; with the four blanks the header is " + std::to_string(text.size()) +
+         " and the box holds " + std::to_string(kMaxHeaderTextLength);
 }
 
 void CheckAnsiItem(const NewsItemRecord& item) {

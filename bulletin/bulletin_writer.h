@@ -7,6 +7,8 @@
 // news.dat stops the run with error 64 before anything is touched.
 #pragma once
 
+#include <string>
+
 #include "bulletin/bulletin_formats.h"
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
@@ -30,6 +32,8 @@ Text CheckBulletin(const SettingsRecord& settings, const BulletinFormat& bulleti
 // What writing the item into the ANSI bulletin would stop at (a header too wide for
 // its box) or warn of (markup that names no colour), without making its bytes.
 void CheckAnsiItem(const NewsItemRecord& item);
+// What stops the run at the item's header box, as the run says it; "" when it fits.
+std::string HeaderBoxProblem(const NewsItemRecord& item);
 
 // The bytes of the item in the ANSI bulletin added to bytes, with the same stop and
 // warnings.

@@ -328,6 +328,32 @@ std::int32_t DayNumberFromDate(int year, int month, int day) {
   return era * 146097 + dayOfEra - kMarch1Year0ToDay0;
 }
 
+CalendarDate DateOfDayNumber(std::int32_t dayNumber) {
+  // DayNumberFromDate's count of eras from 1 March of year 0, undone.
+  constexpr int kMarch1Year0ToDay0 = 693899;
+  const int days = dayNumber + kMarch1Year0ToDay0;
+  const int era = (days >= 0 ? days : days - 146096) / 146097;
+  const int dayOfEra = days - era * 146097;
+  const int yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int shiftedMonth = (5 * dayOfYear + 2) / 153;
+  CalendarDate date;
+  date.day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+  date.month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  date.year = yearOfEra + era * 400 + (date.month <= 2 ? 1 : 0);
+  return date;
+}
+
+std::string DayDescription(std::int32_t dayNumber) {
+  const CalendarDate date = DateOfDayNumber(dayNumber);
+  // Day 0, 30 December 1899, was a Saturday.
+  const int weekday = ((dayNumber % 7) + 7 + 6) % 7;
+  return std::string(kDayNames[static_cast<std::size_t>(weekday)]) + " " +
+         std::to_string(date.day) + " " +
+         std::string(kMonthNames[static_cast<std::size_t>(date.month - 1)]) + " " +
+         std::to_string(date.year);
+}
+
 int CurrentYear() { return LocalDate().tm_year + 1900; }
 
 std::int32_t TodayDayNumber() { return ReadLocalToday().dayNumber; }
@@ -370,6 +396,11 @@ std::optional<std::int32_t> DayNumberOfDateText(std::string_view text) {
 
 std::optional<std::int32_t> DayNumberOfDateText(std::string_view text, int currentYear) {
   return DayNumberOfText(text, CurrentCountrySettings(), currentYear);
+}
+
+std::optional<std::int32_t> DayNumberOfDateText(std::string_view text,
+                                                const CountrySettings& settings, int currentYear) {
+  return DayNumberOfText(text, settings, currentYear);
 }
 
 }  // namespace heraldn

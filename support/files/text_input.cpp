@@ -25,7 +25,6 @@ namespace heraldn {
 
 namespace {
 
-constexpr std::size_t kReadBufferSize = 128 * 1024;
 constexpr char kCR = 13;
 constexpr char kLF = 10;
 
@@ -120,7 +119,7 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 bool FillBuffer(TextInputState& text, SourcePlace where) {
   if (text.bufferStart < text.bufferEnd) return true;
   if (text.beforeRefill) text.beforeRefill();
-  if (text.buffer.empty()) text.buffer.resize(kReadBufferSize);
+  if (text.buffer.empty()) text.buffer.resize(kTextReadBufferBytes);
   std::size_t size = text.buffer.size();
   if (textReadLimit) {
     std::size_t limit = textReadLimit();
@@ -339,6 +338,11 @@ bool AtEndOfText(int number, SourcePlace where) {
 bool TextLineWasAscii(int number) { return TextOf(number, SourcePlace::Here()).lastLineAscii; }
 
 int TextLinesRead(int number) { return TextOf(number, SourcePlace::Here()).linesRead; }
+
+std::int64_t TextReadOffset(int number) {
+  const TextInputState& text = TextOf(number, SourcePlace::Here());
+  return text.bufferOffset + static_cast<std::int64_t>(text.bufferStart);
+}
 
 std::int64_t TextCtrlZOffset(int number) { return TextOf(number, SourcePlace::Here()).ctrlZOffset; }
 

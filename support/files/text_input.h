@@ -17,6 +17,8 @@
 namespace heraldn {
 
 inline constexpr char kCtrlZ = 26;
+// Text input is read through a buffer of this many bytes.
+inline constexpr std::size_t kTextReadBufferBytes = 128 * 1024;
 
 // No such file: error 53; a directory of the path missing: 76; refused: 70 or 75;
 // a directory in its place: 75.
@@ -69,6 +71,8 @@ class TextLineReader {
 bool TextLineWasAscii(int number);
 // The number of lines read so far, so the last line read has this number.
 int TextLinesRead(int number);
+// The file offset of the next byte to be read: after a line, where the next begins.
+std::int64_t TextReadOffset(int number);
 // The file offset of the Ctrl-Z that ended the data, or -1 when none has been met.
 std::int64_t TextCtrlZOffset(int number);
 // The line in which that Ctrl-Z stands.

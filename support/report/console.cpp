@@ -52,19 +52,6 @@ void EmitShown(unsigned char byte) {
   }
 }
 
-bool LocaleUsesUtf8() {
-  const char* previous = std::setlocale(LC_CTYPE, nullptr);
-  std::string saved = previous ? previous : "C";
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset != nullptr &&
-           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-  }
-  std::setlocale(LC_CTYPE, saved.c_str());  // no byte rule of the run follows the locale
-  return utf8;
-}
-
 constexpr int kPauseBeforeKeyMilliseconds = 500;
 // The signals that end the process, and the one that stops it, during the key wait.
 constexpr int kTerminalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP};
@@ -201,6 +188,19 @@ void WriteRawOutput(std::string_view bytes) {
 void StopConsole() {
   if (console.terminal) Emit("\x1b[0m");
   FlushConsole();
+}
+
+bool LocaleUsesUtf8() {
+  const char* previous = std::setlocale(LC_CTYPE, nullptr);
+  std::string saved = previous ? previous : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset != nullptr &&
+           (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());  // no byte rule of the run follows the locale
+  return utf8;
 }
 
 bool ConsoleUsesUtf8() { return console.utf8; }

@@ -40,6 +40,8 @@ void WaitForKeyPress();
 // Restores the terminal's colours at the end of the process (nothing when redirected).
 void StopConsole();
 
+// Whether the environment's locale uses UTF-8 for its characters.
+bool LocaleUsesUtf8();
 // Whether the terminal's locale uses UTF-8, as the console decided at start.
 bool ConsoleUsesUtf8();
 
