@@ -13,6 +13,7 @@
 #include "app/board_prediction.h"
 #include "app/program_run.h"
 #include "bulletin/bulletin_writer.h"
+#include "support/code_page.h"
 #include "support/console.h"
 #include "support/diagnostics.h"
 #include "support/fd.h"
