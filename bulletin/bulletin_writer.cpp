@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,8 +17,11 @@
 #include "bulletin/ansi_colour.h"
 #include "bulletin/header_box.h"
 #include "bulletin/markup.h"
+#include "bulletin/utf8_bulletin.h"
+#include "bulletin/web_bulletin.h"
 #include "config/board_files.h"
 #include "config/configuration.h"
+#include "config/output_settings_record.h"
 #include "news/news_source.h"
 #include "support/console.h"
 #include "support/diagnostics.h"
@@ -142,11 +146,7 @@ class ItemLayout {
       headerColour_ = AnsiColorSequence(settings.headerColor.Get());
       lineStart_ = AnsiColorSequence(settings.mainTextColor.Get());
     }
-    closing_ += kLineEnd;
-    if (ansi) closing_ += AnsiColorSequence(kPauseColour);
-    closing_ += kPausePrompt;
-    closing_ += TrimView(settings.pauseCode.View());
-    closing_ += kLineEnd;
+    closing_ = ItemClosing(settings, ansi, true);
     std::size_t colourBytes = std::max(boxColour_.size(), headerColour_.size());
     fixedBytes_ =
         opening_.size() + MaxHeaderBoxBytes(colourBytes) + kLineEnd.size() + closing_.size();
@@ -192,12 +192,19 @@ class ItemLayout {
     return PutBytes(at, closing_);
   }
 
-  // The same bytes added to bytes.
-  void Append(Text& bytes, const NewsItemRecord& item) const {
+  // The same bytes added to bytes; quietly, without the warnings of their markup.
+  void Append(Text& bytes, const NewsItemRecord& item, bool quietly = false) const {
     std::size_t old = bytes.size();
     bytes.resize(old + MaxItemBytes(item.StoredLineCount()));
     try {
-      bytes.resize(static_cast<std::size_t>(Put(bytes.data() + old, item) - bytes.data()));
+      char* end = bytes.data() + old;
+      if (quietly) {
+        HeaderTextBuffer header;
+        end = PutItem(end, item, HeaderText(item, header), [](int) {});
+      } else {
+        end = Put(end, item);
+      }
+      bytes.resize(static_cast<std::size_t>(end - bytes.data()));
     } catch (...) {
       bytes.resize(old);
       throw;
@@ -401,13 +408,16 @@ constexpr std::string_view kReplacesBoardFile = "would replace the board's own "
 void BlameConfiguration(RunError& error, const SettingsRecord& settings, const char* extensionKey,
                         const Text& name) {
   ErrorContext& context = error.context();
-  Text path = Trim(settings.outputPath.GetText());
+  // A key that names the whole file (HTMLFILE) is the one to blame.
+  const bool wholeName = std::string_view(extensionKey) == kWholeNameKey;
+  Text path = wholeName ? name : Trim(settings.outputPath.GetText());
   Text extension = name.substr(name.rfind('.') + 1);
   // A "*" or "?" that only the extension holds is the extension's fault.
-  bool inExtension = error.number() == kBadFileName && path.find_first_of("*?") == Text::npos &&
-                     extension.find_first_of("*?") != Text::npos;
+  bool inExtension =
+      wholeName || (error.number() == kBadFileName && path.find_first_of("*?") == Text::npos &&
+                    extension.find_first_of("*?") != Text::npos);
   const char* key = inExtension ? extensionKey : "PATHTOFILE";
-  const Text& value = inExtension ? extension : path;
+  const Text& value = wholeName ? name : (inExtension ? extension : path);
   std::string message = std::string(key) + " " + Quoted(value) + ": ";
   if (error.number() == kPathNotFound) {
     message += "the directory of the bulletin " + Quoted(name) + " does not exist";
@@ -434,30 +444,38 @@ void RefuseBoardFileName(const ResolvedName& name) {
   }
 }
 
-// The steps both writers share once the name is known: the old bulletin goes when
-// there is no news, else every item of news.dat up to the first itemNumber 0 is
-// written, and the console shows "Now creating NAME" and " DONE".
-// The bulletin's name resolved once; a name that cannot be a bulletin is blamed on
-// the configuration.
-ResolvedName BulletinTarget(const SettingsRecord& settings, const char* extensionKey,
-                            const Text& nameText) {
-  try {
-    ResolvedName name = ResolveName(nameText);
-    RefuseBoardFileName(name);
-    return name;
-  } catch (RunError& error) {
-    BlameConfiguration(error, settings, extensionKey, nameText);
-    throw;
-  }
-}
-
 const char* ExtensionKey(int kind) {
   return kind == 0 ? "ANSEXT" : (kind == 1 ? "ASCIIEXT" : "TEXTEXT");
 }
 
 void WriteBulletin(const SettingsRecord& settings, const char* extensionKey, const Text& nameText,
                    bool ansi) {
-  const ResolvedName name = BulletinTarget(settings, extensionKey, nameText);
+  WriteBulletinFile(settings, extensionKey, nameText,
+                    [&](ItemRecordReader& items, ReplacementFile& bulletin) {
+                      NewsNameCache newsName;
+                      const ItemLayout layout(settings, ansi);
+                      GatheredBulletin gathered(bulletin, layout.MaxItemBytes());
+                      WriteItems(items, layout, gathered);
+                      gathered.WriteOut();
+                    });
+}
+
+}  // namespace
+
+ResolvedName BulletinTarget(const SettingsRecord& settings, const char* key, const Text& nameText) {
+  try {
+    ResolvedName name = ResolveName(nameText);
+    RefuseBoardFileName(name);
+    return name;
+  } catch (RunError& error) {
+    BlameConfiguration(error, settings, key, nameText);
+    throw;
+  }
+}
+
+void WriteBulletinFile(const SettingsRecord& settings, const char* key, const Text& nameText,
+                       const std::function<void(ItemRecordReader&, ReplacementFile&)>& contents) {
+  const ResolvedName name = BulletinTarget(settings, key, nameText);
   if (!FileExists(kNewsSource)) {
     if (FileExists(name)) DeleteFile(name);
     return;
@@ -468,19 +486,14 @@ void WriteBulletin(const SettingsRecord& settings, const char* extensionKey, con
     try {
       created.emplace(name, Text(LastComponent(name)) + Text(kTemporarySuffix));
     } catch (RunError& error) {
-      if (error.number() == kPathNotFound)
-        BlameConfiguration(error, settings, extensionKey, nameText);
+      if (error.number() == kPathNotFound) BlameConfiguration(error, settings, key, nameText);
       throw;
     }
     ReplacementFile& bulletin = *created;
     // One open of news.dat for the whole list reads the same records as opening it
     // around each one.
     ItemRecordReader items;
-    NewsNameCache newsName;
-    const ItemLayout layout(settings, ansi);
-    GatheredBulletin gathered(bulletin, layout.MaxItemBytes());
-    WriteItems(items, layout, gathered);
-    gathered.WriteOut();
+    contents(items, bulletin);
     items.Close();
     // Not forced to disk: the next run makes it again from the news.
     bulletin.Commit(ReplacementFile::Durability::kRenameOnly);
@@ -491,7 +504,14 @@ void WriteBulletin(const SettingsRecord& settings, const char* extensionKey, con
   SetForeground(kBrightWhite);
 }
 
-}  // namespace
+Text ItemClosing(const SettingsRecord& settings, bool ansi, bool withPauseCode) {
+  Text closing(kLineEnd);
+  if (ansi) closing += AnsiColorSequence(kPauseColour);
+  closing += kPausePrompt;
+  if (withPauseCode) closing += TrimView(settings.pauseCode.View());
+  closing += kLineEnd;
+  return closing;
+}
 
 void CheckAnsiItem(const NewsItemRecord& item) {
   HeaderTextBuffer header;
@@ -507,6 +527,11 @@ void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemR
 
 void AppendPlainItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item) {
   ItemLayout(settings, false).Append(bytes, item);
+}
+
+void AppendAnsiItemQuietly(Text& bytes, const SettingsRecord& settings,
+                           const NewsItemRecord& item) {
+  ItemLayout(settings, true).Append(bytes, item, true);
 }
 
 Text FormatAnsiItem(const SettingsRecord& settings, const NewsItemRecord& item) {
@@ -527,11 +552,17 @@ Text CheckBulletin(const SettingsRecord& settings, int kind, bool news, ErrorCol
                                                : settings.textExtension;
   if (kind != 0 && Trim(extension.GetText()).empty()) return "";
   Text nameText = BulletinName(settings, extension);
+  CheckBulletinFile(settings, ExtensionKey(kind), nameText, news, collector);
+  return nameText;
+}
+
+void CheckBulletinFile(const SettingsRecord& settings, const char* key, const Text& nameText,
+                       bool news, ErrorCollector* collector) {
   try {
-    const ResolvedName name = BulletinTarget(settings, ExtensionKey(kind), nameText);
+    const ResolvedName name = BulletinTarget(settings, key, nameText);
     if (!news) {
       if (FileExists(name)) CheckDeletable(name);
-      return nameText;
+      return;
     }
     ReplacementFile::CheckTarget(name);
     const ResolvedName temporary =
@@ -539,18 +570,21 @@ Text CheckBulletin(const SettingsRecord& settings, int kind, bool news, ErrorCol
     CheckOwnFileRemovable(temporary);
     if (!name.directoryFound || !DirectoryOfExists(name)) {
       RunError missing(kPathNotFound, {DisplayName(temporary), 0, ENOENT, ""}, SourcePlace::Here());
-      BlameConfiguration(missing, settings, ExtensionKey(kind), nameText);
+      BlameConfiguration(missing, settings, key, nameText);
       throw missing;
     }
   } catch (const RunError& error) {
     StopOrCollect(collector, error);
   }
-  return nameText;
 }
 
 void WriteAnsiBulletin() {
   SettingsRecord settings = ReadSettings();
   WriteBulletin(settings, "ANSEXT", BulletinName(settings, settings.ansiExtension), true);
+  // The files made from the ANSI bulletin's bytes, for today's callers.
+  OutputSettingsRecord outputs = ReadOutputSettings();
+  WriteUtf8Bulletin(settings, outputs);
+  WriteWebPage(settings, outputs);
 }
 
 void WritePlainBulletin(std::int16_t bulletinKind) {

@@ -10,9 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
+#include "news/news_source.h"
+#include "support/file_names.h"
+#include "support/replacement_file.h"
 #include "support/run_error.h"
 #include "support/text.h"
 
@@ -31,6 +35,26 @@ void WritePlainBulletin(std::int16_t bulletinKind);
 // whether news.txt is there when the writers run (else the old bulletin is deleted).
 Text CheckBulletin(const SettingsRecord& settings, int kind, bool news, ErrorCollector* collector);
 
+// The same refusals for a file a run writes as a bulletin, named by key's setting.
+void CheckBulletinFile(const SettingsRecord& settings, const char* key, const Text& nameText,
+                       bool news, ErrorCollector* collector);
+
+// The key whose value is the whole name of a file a run writes, not an extension.
+inline constexpr const char* kWholeNameKey = "HTMLFILE";
+// A file's name resolved once: one that reaches one of the board's own files is
+// refused (error 64), and a name that cannot be a bulletin is blamed on key (the
+// extension's key, or kWholeNameKey) and PATHTOFILE in heraldn.cfg.
+ResolvedName BulletinTarget(const SettingsRecord& settings, const char* key, const Text& nameText);
+// Writes a file of the run as a bulletin is written: without news.txt the old one is
+// deleted and no new one written; else "Now creating NAME", the contents written by
+// contents from news.dat's items into a temporary file renamed over the old one
+// (whose mode and owner it takes), and " DONE".
+void WriteBulletinFile(const SettingsRecord& settings, const char* key, const Text& nameText,
+                       const std::function<void(ItemRecordReader&, ReplacementFile&)>& contents);
+// The two lines that close every item: the empty line and the pause line, in colour
+// for the ANSI bulletin; without the pause code as a caller's screen shows them.
+Text ItemClosing(const SettingsRecord& settings, bool ansi, bool withPauseCode);
+
 // What writing the item into the ANSI bulletin would stop at (a header too wide for
 // its box) or warn of (markup that names no colour), without making its bytes.
 void CheckAnsiItem(const NewsItemRecord& item);
@@ -39,6 +63,9 @@ void CheckAnsiItem(const NewsItemRecord& item);
 void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item);
 void AppendPlainItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item);
 Text FormatAnsiItem(const SettingsRecord& settings, const NewsItemRecord& item);
+// The ANSI item's bytes without a word of warning: for the files made from them after
+// the ANSI bulletin has warned of each.
+void AppendAnsiItemQuietly(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item);
 Text FormatPlainItem(const SettingsRecord& settings, const NewsItemRecord& item);
 
 }  // namespace heraldn
