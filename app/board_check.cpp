@@ -6,6 +6,7 @@
 #include "app/board_prediction.h"
 #include "app/program_run.h"
 #include "bulletin/bulletin_writer.h"
+#include "bulletin/utf8_bulletin.h"
 #include "config/board_files.h"
 #include "maintenance/country_settings.h"
 #include "maintenance/expiry.h"
@@ -53,15 +54,28 @@ void SummarizeIntent(Summary& summary) {
 void CheckBulletins(const BoardPrediction& prediction, ErrorCollector& errors, Summary& summary) {
   std::vector<std::string> written;
   std::vector<std::string> deleted;
-  for (int kind = 0; kind < 3; ++kind) {
-    Text name = CheckBulletin(prediction.settings, kind, prediction.newsAfter, &errors);
-    if (name.empty()) continue;
+  auto note = [&](const Text& name) {
+    if (name.empty()) return;
     if (prediction.newsAfter) {
       written.push_back(name);
     } else if (FileExists(name)) {
       deleted.push_back(name);
     }
+  };
+  // A further output named by key, checked as a bulletin; "" when not asked for.
+  auto further = [&](const Text& name, const char* key) {
+    if (!name.empty()) {
+      CheckBulletinFile(prediction.settings, key, name, prediction.newsAfter, &errors);
+    }
+    note(name);
+  };
+  for (int kind = 0; kind < 3; ++kind) {
+    note(CheckBulletin(prediction.settings, kind, prediction.newsAfter, &errors));
+    if (kind == 0) {
+      further(Utf8BulletinName(prediction.settings, prediction.outputs), kUtf8ExtensionKey);
+    }
   }
+  further(HtmlFileName(prediction.outputs), kWholeNameKey);
   if (prediction.newsAfter) {
     summary.Add("The run writes " + JoinNames(written) + ".");
   } else if (!prediction.newsExists) {

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
       });
     case heraldn::ProgramMode::kPreview:
       heraldn::StartConsole();
-      return heraldn::PreviewBulletin(options.waitSeconds);
+      return heraldn::PreviewBulletin(options.waitSeconds, options.previewForm);
     case heraldn::ProgramMode::kRun: break;
   }
   heraldn::StartConsole();

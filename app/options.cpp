@@ -16,7 +16,8 @@ constexpr const char* kUsage =
     "sets them; run in the board's directory.\n"
     "\n"
     "  -n, --check            check the board and tell what a run would do; change nothing\n"
-    "  -p, --preview          show the ANSI bulletin as an 80-column ANSI caller sees it\n"
+    "  -p, --preview[=FORM]   show the ANSI bulletin as an 80-column ANSI caller sees it;\n"
+    "                         FORM utf8 shows the UTF-8 variant, html the web page\n"
     "  -C, --directory=DIR    change to DIR first (each -C relative to the one before)\n"
     "  -w, --wait=SECONDS     wait at most SECONDS for another run here (default 600)\n"
     "  -q, --quiet            no warning or note lines\n"
@@ -45,11 +46,29 @@ bool ReadSeconds(const char* text, int& seconds) {
   return true;
 }
 
+bool ReadPreviewForm(const char* text, PreviewForm& form) {
+  if (text == nullptr) {
+    form = PreviewForm::kAnsi;
+    return true;
+  }
+  const std::string_view name = text;
+  if (name == "ansi") {
+    form = PreviewForm::kAnsi;
+  } else if (name == "utf8") {
+    form = PreviewForm::kUtf8;
+  } else if (name == "html") {
+    form = PreviewForm::kHtml;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ParsedOptions ParseOptions(int argc, char** argv) {
   static const option kLongOptions[] = {
-      {"check", no_argument, nullptr, 'n'},           {"preview", no_argument, nullptr, 'p'},
+      {"check", no_argument, nullptr, 'n'},           {"preview", optional_argument, nullptr, 'p'},
       {"directory", required_argument, nullptr, 'C'}, {"wait", required_argument, nullptr, 'w'},
       {"quiet", no_argument, nullptr, 'q'},           {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},         {nullptr, 0, nullptr, 0},
@@ -68,7 +87,13 @@ ParsedOptions ParseOptions(int argc, char** argv) {
     if (option == -1) break;
     switch (option) {
       case 'n': check = true; break;
-      case 'p': preview = true; break;
+      case 'p':
+        preview = true;
+        if (!ReadPreviewForm(optarg, options.previewForm)) {
+          return UsageError("invalid preview form '" + std::string(optarg) +
+                            "' (ansi, utf8 or html)");
+        }
+        break;
       case 'C': options.directories.emplace_back(optarg); break;
       case 'w':
         if (!ReadSeconds(optarg, options.waitSeconds)) {

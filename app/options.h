@@ -10,9 +10,12 @@
 namespace heraldn {
 
 enum class ProgramMode { kRun, kCheck, kPreview };
+// What --preview shows: the ANSI bulletin, the UTF-8 variant or the web page.
+enum class PreviewForm { kAnsi, kUtf8, kHtml };
 
 struct ProgramOptions {
   ProgramMode mode = ProgramMode::kRun;
+  PreviewForm previewForm = PreviewForm::kAnsi;
   std::vector<std::string> directories;  // -C, in order, each relative to the one before
   int waitSeconds = kDefaultLockWaitSeconds;
   bool quiet = false;

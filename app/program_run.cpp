@@ -145,7 +145,7 @@ void ImportNewsSource() {
   WriteLine("Heraldane - News Generator");
   SetForeground(kBrightWhite);
   MoveCursor(3, 1);
-  Text extensions = ExtensionList(settings);
+  Text extensions = ExtensionList(settings, ReadOutputSettings());
   WriteLine("Running on " + Trim(settings.bbsName.GetText()) + " thanks to " +
             Trim(settings.sysopName.GetText()));
   WriteLine("");
@@ -165,11 +165,15 @@ void ImportNewsSource() {
   ReadNewsSource(separator);
 }
 
-Text ExtensionList(const SettingsRecord& settings) {
+Text ExtensionList(const SettingsRecord& settings, const OutputSettingsRecord& outputs) {
   Text list;
   for (const FixedField<3>* extension :
        {&settings.ansiExtension, &settings.asciiExtension, &settings.textExtension}) {
     if (!Trim(extension->GetText()).empty()) list += "(." + extension->GetText() + ")";
+    // Written in the ANSI bulletin's stage, so named beside it.
+    if (extension == &settings.ansiExtension && !Utf8Extension(outputs).empty()) {
+      list += "(." + Utf8Extension(outputs) + ")";
+    }
   }
   return list;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "config/output_settings_record.h"
 #include "config/settings_record.h"
 #include "support/run_lock.h"
 
@@ -29,8 +30,10 @@ bool AcquireBoard(RunLock& lock, int waitSeconds);
 
 // The status screen, the maintenance when it is on, then the news import.
 void ImportNewsSource();
-// "(.ANS)(.ASC)(.TXT)": each extension set, shown as stored, blanks included.
-Text ExtensionList(const SettingsRecord& settings);
+// "(.ANS)(.ASC)(.TXT)": each extension set, shown as stored, blanks included; the
+// UTF-8 variant's "(.UTF8ANS)" after the ANSI one when it is asked for.
+Text ExtensionList(const SettingsRecord& settings,
+                   const OutputSettingsRecord& outputs = OutputSettingsRecord::None());
 // Deletes news.dat and heraldn.dat when they exist.
 void RemoveWorkFiles();
 
