@@ -5,8 +5,8 @@
 
 #include "app/board_prediction.h"
 #include "app/program_run.h"
+#include "bulletin/bulletin_formats.h"
 #include "bulletin/bulletin_writer.h"
-#include "bulletin/utf8_bulletin.h"
 #include "config/board_files.h"
 #include "maintenance/country_settings.h"
 #include "maintenance/expiry.h"
@@ -54,28 +54,16 @@ void SummarizeIntent(Summary& summary) {
 void CheckBulletins(const BoardPrediction& prediction, ErrorCollector& errors, Summary& summary) {
   std::vector<std::string> written;
   std::vector<std::string> deleted;
-  auto note = [&](const Text& name) {
-    if (name.empty()) return;
+  for (const BulletinFormat& bulletin : kBulletinFormats) {
+    Text name = CheckBulletin(prediction.settings, prediction.outputs, bulletin,
+                              prediction.newsAfter, &errors);
+    if (name.empty()) continue;
     if (prediction.newsAfter) {
       written.push_back(name);
     } else if (FileExists(name)) {
       deleted.push_back(name);
     }
-  };
-  // A further output named by key, checked as a bulletin; "" when not asked for.
-  auto further = [&](const Text& name, const char* key) {
-    if (!name.empty()) {
-      CheckBulletinFile(prediction.settings, key, name, prediction.newsAfter, &errors);
-    }
-    note(name);
-  };
-  for (int kind = 0; kind < 3; ++kind) {
-    note(CheckBulletin(prediction.settings, kind, prediction.newsAfter, &errors));
-    if (kind == 0) {
-      further(Utf8BulletinName(prediction.settings, prediction.outputs), kUtf8ExtensionKey);
-    }
   }
-  further(HtmlFileName(prediction.outputs), kWholeNameKey);
   if (prediction.newsAfter) {
     summary.Add("The run writes " + JoinNames(written) + ".");
   } else if (!prediction.newsExists) {
@@ -103,8 +91,8 @@ void SummarizeNews(const BoardPrediction& prediction, int remaining, Summary& su
                 "; the maintenance is off, so none moves.");
     return;
   }
-  const std::size_t items = prediction.survey.expired.size();
-  const auto& moved = prediction.survey.moved;
+  const std::size_t items = prediction.plan.survey.expired.size();
+  const auto& moved = prediction.plan.survey.moved;
   std::string line = "news.txt holds " + Plural(items, "item", "items") +
                      "; the maintenance moves " + std::to_string(moved.size()) +
                      " of them to News.old";
@@ -113,7 +101,7 @@ void SummarizeNews(const BoardPrediction& prediction, int remaining, Summary& su
     summary.Add("  news.txt:" + std::to_string(item.firstLine) + ": item " +
                 std::to_string(item.item) + " " + Quoted(TrimView(item.headline)));
   }
-  if (prediction.newsAfter && prediction.rewrite) {
+  if (prediction.newsAfter && prediction.plan.rewrite) {
     summary.Add("The bulletins show the " +
                 Plural(static_cast<std::size_t>(remaining), "item", "items") + " that stay.");
   }

@@ -1,6 +1,5 @@
 #include "app/board_prediction.h"
 
-#include <algorithm>
 #include <string>
 
 #include "config/board_files.h"
@@ -37,7 +36,7 @@ class RemainingItems : public NewsItemSink {
 
   NewsItemRecord& Slot() override { return record_; }
   void Add(const NewsItemHeader& header) override {
-    const std::vector<bool>& expired = prediction_.survey.expired;
+    const std::vector<bool>& expired = prediction_.plan.survey.expired;
     auto index = static_cast<std::size_t>(header.item - 1);
     // With the maintenance off no date is read, so one that is none stops nothing;
     // the item then simply never expires.
@@ -47,11 +46,12 @@ class RemainingItems : public NewsItemSink {
                "; with the maintenance off that stops nothing, but the item never expires",
            "expiry texts that are no date");
     }
-    if (prediction_.rewrite) {
+    if (prediction_.plan.rewrite) {
       if (index < expired.size() && expired[index]) return;
-      record_.dateLine.Store(TrimView(header.dateLine));
-      record_.expiryDate.Store(TrimView(header.expiryLine));
-      record_.headline.Store(TrimView(header.headline));
+      const ItemHeaderTexts written = WrittenHeader(header.Texts());
+      record_.dateLine.Store(written.dateLine);
+      record_.expiryDate.Store(written.expiryLine);
+      record_.headline.Store(written.headline);
     }
     ++count_;
     each_(record_);
@@ -84,33 +84,22 @@ BoardPrediction PredictBoard(ErrorCollector* collector) {
     return prediction;
   }
   try {
-    prediction.survey = SurveyExpiry(prediction.separator, collector);
+    prediction.plan = PlanExpiry(prediction.separator, collector);
     prediction.surveyed = true;
   } catch (const RunError& error) {
     CloseAllFilesAfterError();
     StopOrCollect(collector, error);
   }
+  // A survey that cannot finish stops the run there; the writers' names are checked
+  // all the same.
   if (!prediction.surveyed) {
     prediction.newsAfter = true;
     return prediction;
   }
-  const std::vector<bool>& expired = prediction.survey.expired;
-  prediction.rewrite = std::find(expired.begin(), expired.end(), true) != expired.end();
-  if (prediction.rewrite) {
-    if (prediction.survey.unnumberedLine > 0) {
-      StopOrCollect(
-          collector,
-          RunError(kBadRecordNumber,
-                   {DisplayName(ResolveName(kNewsSource)), prediction.survey.unnumberedLine, 0,
-                    "item 32768: news.txt holds more than 32767 items, more than "
-                    "news.dat can number"},
-                   SourcePlace::Here()));
-    }
-    CheckRewrite(collector);
-  }
-  prediction.newsAfter = !prediction.rewrite ||
-                         std::find(expired.begin(), expired.end(), false) != expired.end() ||
-                         prediction.survey.keepsBytesBehindCtrlZ;
+  const ExpiryPlan& plan = prediction.plan;
+  if (plan.stop) StopOrCollect(collector, *plan.stop);
+  if (plan.rewrite) CheckRewrite(collector);
+  prediction.newsAfter = plan.newsRemains;
   if (prediction.newsAfter) {
     Gather(collector, [] { CheckOwnFileRemovable(ResolveName(kItemFile)); });
   }
@@ -120,8 +109,8 @@ BoardPrediction PredictBoard(ErrorCollector* collector) {
 int ForEachRemainingItem(const BoardPrediction& prediction, ErrorCollector* collector,
                          const std::function<void(const NewsItemRecord&)>& each) {
   if (!prediction.newsAfter || !prediction.surveyed) return 0;
-  // The maintenance stops the run before the import meets that item.
-  if (prediction.rewrite && prediction.survey.unnumberedLine > 0) return 0;
+  // The maintenance stops the run before the import.
+  if (prediction.plan.stop) return 0;
   RemainingItems items(prediction, each);
   int source = AvailableFileNumber();
   try {

@@ -21,9 +21,8 @@ struct BoardPrediction {
   bool maintenance = false;  // RUNATMIDNIGHT is on
   bool newsExists = false;   // news.txt is there before the maintenance
   bool surveyed = false;     // news.txt reads to its end as items
-  bool rewrite = false;      // the maintenance rewrites news.txt
+  ExpiryPlan plan;           // the maintenance's own decision, when it runs
   bool newsAfter = false;    // news.txt is there when the writers run
-  ExpirySurvey survey;
 };
 
 // Every error a run would stop with before its writers is gathered in collector

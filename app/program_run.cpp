@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bulletin/bulletin_formats.h"
 #include "bulletin/bulletin_writer.h"
 #include "config/board_files.h"
 #include "config/configuration.h"
@@ -31,12 +32,10 @@ void RunStages() {
   LoadConfiguration();
   ImportNewsSource();
   CloseAllFiles();
-  WriteAnsiBulletin();
-  CloseAllFiles();
-  WritePlainBulletin(1);
-  CloseAllFiles();
-  WritePlainBulletin(2);
-  CloseAllFiles();
+  for (const BulletinFormat& bulletin : kBulletinFormats) {
+    WriteBulletin(bulletin);
+    CloseAllFiles();
+  }
   RemoveWorkFiles();
 }
 
@@ -167,11 +166,12 @@ void ImportNewsSource() {
 
 Text ExtensionList(const SettingsRecord& settings, const OutputSettingsRecord& outputs) {
   Text list;
-  for (const FixedField<3>* extension :
-       {&settings.ansiExtension, &settings.asciiExtension, &settings.textExtension}) {
-    if (!Trim(extension->GetText()).empty()) list += "(." + extension->GetText() + ")";
-    // Written in the ANSI bulletin's stage, so named beside it.
-    if (extension == &settings.ansiExtension && !Utf8Extension(outputs).empty()) {
+  for (const BulletinFormat& bulletin : kBulletinFormats) {
+    if (bulletin.extension != nullptr) {
+      const FixedField<3>& extension = settings.*bulletin.extension;
+      if (!Trim(extension.GetText()).empty()) list += "(." + extension.GetText() + ")";
+    } else if (std::string_view(bulletin.extensionKey) == "UTF8EXT" &&
+               !Utf8Extension(outputs).empty()) {
       list += "(." + Utf8Extension(outputs) + ")";
     }
   }
@@ -179,7 +179,7 @@ Text ExtensionList(const SettingsRecord& settings, const OutputSettingsRecord& o
 }
 
 void RemoveWorkFiles() {
-  if (FileExists(kItemFile)) DeleteFile("News.dat");
+  if (FileExists(kItemFile)) DeleteFile(kItemFile);
   if (FileExists(kSettingsFile)) DeleteFile(kSettingsFile);
 }
 

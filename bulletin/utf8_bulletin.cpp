@@ -1,11 +1,18 @@
 #include "bulletin/utf8_bulletin.h"
 
-#include "bulletin/bulletin_writer.h"
+#include <vector>
+
+#include "bulletin/bulletin_formats.h"
+#include "bulletin/item_format.h"
 #include "bulletin/utf8_variant.h"
 
 namespace heraldn {
 
 namespace {
+
+// The most bytes one byte becomes: a character of code page 437 or a picture takes
+// at most three in UTF-8, and a clear screen's four bytes take seven.
+constexpr std::size_t kMostUtf8Bytes = 3;
 
 // The background line: the first line end of the item is its end.
 std::size_t OpeningBytes(std::string_view ansiItem) {
@@ -13,20 +20,43 @@ std::size_t OpeningBytes(std::string_view ansiItem) {
   return end == std::string_view::npos ? 0 : end + 1;
 }
 
-// Items are gathered to about this many bytes before they go to the file.
-constexpr std::size_t kGatheredBytes = 128 * 1024;
+class Utf8Format final : public ItemFormat {
+ public:
+  Utf8Format(const SettingsRecord& settings, bool pictures)
+      : settings_(settings), ansi_(AnsiItemFormat(settings)), pictures_(pictures) {}
+
+  std::size_t MaxItemBytes(int bodyLines) const override {
+    return kMostUtf8Bytes * ansi_->MaxItemBytes(bodyLines);
+  }
+
+  char* Put(char* at, const NewsItemRecord& item,
+            std::vector<int>& /*unnamedSlots*/) const override {
+    // Each helper thread its own; the ANSI bulletin has warned of the markup already.
+    thread_local Text ansi;
+    thread_local Text variant;
+    thread_local std::vector<int> unnamed;
+    ansi.resize(ansi_->MaxItemBytes(item.StoredLineCount()));
+    char* end = ansi_->Put(ansi.data(), item, unnamed);
+    unnamed.clear();
+    if (end == nullptr) return nullptr;
+    variant.clear();
+    AppendUtf8Item(variant,
+                   std::string_view(ansi.data(), static_cast<std::size_t>(end - ansi.data())),
+                   settings_, pictures_);
+    return PutBytes(at, variant);
+  }
+
+ private:
+  SettingsRecord settings_;
+  std::unique_ptr<ItemFormat> ansi_;
+  bool pictures_;
+};
 
 }  // namespace
 
-Text Utf8BulletinName(const SettingsRecord& settings, const OutputSettingsRecord& outputs) {
-  Text extension = Utf8Extension(outputs);
-  if (extension.empty()) return "";
-  return Trim(settings.outputPath.View()) + "." + extension;
-}
-
 void AppendUtf8Item(Text& out, std::string_view ansiItem, const SettingsRecord& settings,
                     bool pictures) {
-  const std::size_t closing = ItemClosing(settings, true, true).size();
+  const std::size_t closing = AnsiItemClosing(settings, true).size();
   const std::size_t opening = OpeningBytes(ansiItem);
   if (opening + closing > ansiItem.size()) {
     AppendUtf8Variant(out, ansiItem, false);
@@ -38,25 +68,16 @@ void AppendUtf8Item(Text& out, std::string_view ansiItem, const SettingsRecord& 
   AppendUtf8Variant(out, ansiItem.substr(opening + text), false);
 }
 
-void WriteUtf8Bulletin(const SettingsRecord& settings, const OutputSettingsRecord& outputs) {
-  const Text name = Utf8BulletinName(settings, outputs);
-  if (name.empty()) return;
-  const bool pictures = outputs.utf8Glyphs.IsSet();
-  WriteBulletinFile(settings, kUtf8ExtensionKey, name,
-                    [&](ItemRecordReader& items, ReplacementFile& file) {
-                      Text ansi;
-                      Text bytes;
-                      while (const NewsItemRecord* item = items.Next()) {
-                        ansi.clear();
-                        AppendAnsiItemQuietly(ansi, settings, *item);
-                        AppendUtf8Item(bytes, ansi, settings, pictures);
-                        if (bytes.size() >= kGatheredBytes) {
-                          file.Write(bytes);
-                          bytes.clear();
-                        }
-                      }
-                      file.Write(bytes);
-                    });
+std::unique_ptr<ItemFormat> Utf8RowFormat(const SettingsRecord& settings,
+                                          const OutputSettingsRecord& outputs) {
+  return std::make_unique<Utf8Format>(settings, outputs.utf8Glyphs.IsSet());
+}
+
+Text Utf8RowName(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+                 const BulletinFormat& /*row*/) {
+  Text extension = Utf8Extension(outputs);
+  if (extension.empty()) return "";
+  return Trim(settings.outputPath.View()) + "." + extension;
 }
 
 }  // namespace heraldn

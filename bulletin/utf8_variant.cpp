@@ -17,7 +17,7 @@ bool EndsControlSequence(unsigned char byte) { return byte >= 0x40 && byte <= 0x
 }  // namespace
 
 void AppendUtf8Variant(Text& out, std::string_view bytes, bool pictures) {
-  enum class State { kText, kEscape, kControlSequence } state = State::kText;
+  enum class State { kText, kEscapeStart, kControlSequence } state = State::kText;
   for (std::size_t at = 0; at < bytes.size(); ++at) {
     auto byte = static_cast<unsigned char>(bytes[at]);
     if (byte >= 128) {
@@ -32,9 +32,9 @@ void AppendUtf8Variant(Text& out, std::string_view bytes, bool pictures) {
     }
     switch (state) {
       case State::kText:
-        if (byte == static_cast<unsigned char>(kEscape)) state = State::kEscape;
+        if (byte == static_cast<unsigned char>(kEscape)) state = State::kEscapeStart;
         break;
-      case State::kEscape: state = byte == '[' ? State::kControlSequence : State::kText; break;
+      case State::kEscapeStart: state = byte == '[' ? State::kControlSequence : State::kText; break;
       case State::kControlSequence:
         if (!EndsControlSequence(byte)) break;
         state = State::kText;

@@ -133,6 +133,12 @@ void WebPage::EndScreen() {
   inScreen_ = false;
 }
 
+Text WebPage::TakeWritten() {
+  Text written = std::move(html_);
+  html_.clear();
+  return written;
+}
+
 Text WebPage::Finish() {
   EndScreen();
   if (attribution_) {

@@ -22,7 +22,10 @@ class WebPage : public TerminalSink {
 
   void Row(const TerminalRow& row) override;
   void EndScreen() override;
-  // The page: what was added so far, closed. Nothing more may be added after.
+  // The page's bytes made so far, handed over and forgotten here, and their count.
+  Text TakeWritten();
+  std::size_t WrittenBytes() const { return html_.size(); }
+  // The rest of the page, closed. Nothing more may be added after.
   Text Finish();
 
  private:

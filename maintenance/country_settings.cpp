@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-CountrySettings current_settings;
+CountrySettings currentSettings;
 
 // One element of a format: a conversion by its letter, or a byte that stands for
 // itself (conversion 0).
@@ -105,7 +105,7 @@ std::optional<CountrySettings> CountrySettingsOfLocale(const char* localeName) {
 }
 
 void LoadCountrySettings() {
-  current_settings = CountrySettingsOfLocale("").value_or(CountrySettings{});
+  currentSettings = CountrySettingsOfLocale("").value_or(CountrySettings{});
 }
 
 std::string DateOrderText(const CountrySettings& settings) {
@@ -127,6 +127,6 @@ std::string LocaleSourceText() {
   return "the C default";
 }
 
-const CountrySettings& CurrentCountrySettings() { return current_settings; }
+const CountrySettings& CurrentCountrySettings() { return currentSettings; }
 
 }  // namespace heraldn

@@ -10,6 +10,7 @@
 #include "config/board_files.h"
 #include "config/settings_record.h"
 #include "maintenance/date_values.h"
+#include "news/news_item_text.h"
 #include "news/news_source.h"
 #include "support/byte_file.h"
 #include "support/console.h"
@@ -26,9 +27,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kIntentHeading = "heraldn expiry intent";
-
-// Items from this number on have no record number in news.dat.
-constexpr std::size_t kFirstItemWithoutRecord = 32768;
 
 }  // namespace
 
@@ -51,7 +49,9 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
   std::optional<std::int32_t> expiry;
   while (!reader.AtEnd()) {
     const NewsItemHeader& header = reader.ReadHeader();
-    if (expired.size() + 1 == kFirstItemWithoutRecord) survey.unnumberedLine = header.firstLine;
+    if (expired.size() + 1 == static_cast<std::size_t>(kFirstItemWithoutRecord)) {
+      survey.unnumberedLine = header.firstLine;
+    }
     do {
       reader.TakePlainBodyLines(false);
     } while (reader.ReadBodyLine(line, spill));
@@ -73,6 +73,25 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
   survey.keepsBytesBehindCtrlZ = !BytesBehindStrayCtrlZ(source).empty();
   CloseFile(source);
   return survey;
+}
+
+ExpiryPlan PlanExpiry(const Text& separator, ErrorCollector* collector) {
+  ExpiryPlan plan;
+  plan.newsExists = FileExists(kNewsSource);
+  if (!plan.newsExists) return plan;
+  plan.survey = SurveyExpiry(separator, collector);
+  const std::vector<bool>& expired = plan.survey.expired;
+  plan.rewrite = std::find(expired.begin(), expired.end(), true) != expired.end();
+  // The rewrite leaves news.txt with a kept item in it, or with the bytes behind a
+  // stray Ctrl-Z; else it deletes the file.
+  plan.newsRemains = !plan.rewrite ||
+                     std::find(expired.begin(), expired.end(), false) != expired.end() ||
+                     plan.survey.keepsBytesBehindCtrlZ;
+  if (plan.rewrite && plan.survey.unnumberedLine > 0) {
+    plan.stop = TooManyItems(DisplayName(ResolveName(kNewsSource)), plan.survey.unnumberedLine,
+                             kFirstItemWithoutRecord);
+  }
+  return plan;
 }
 
 std::string ExpiryTextIsNoDate(int item, std::string_view expiryText) {
@@ -101,24 +120,18 @@ namespace {
 void WriteBytesTo(int file, std::string_view bytes) { WriteBytes(file, bytes); }
 void WriteBytesTo(ReplacementFile& file, std::string_view bytes) { file.Write(bytes); }
 
-// One item line in the written syntax.
-template <typename Target>
-void WriteItemLine(Target& target, std::string_view text) {
-  WriteBytesTo(target, text);
-  WriteBytesTo(target, kLineEnd);
-}
-
-// An item's lines on their way to one file. Lines that stand in news.txt's read
-// buffer as they are written, one after the other, go out together as those bytes;
-// any other line is written anew. The run held must go out before the buffer takes
-// new bytes (Flush).
+// An item's lines on their way to one file, as WriteItemText hands them out. Lines
+// that stand in news.txt's read buffer as they are written, one after the other, go
+// out together as those bytes; any other line is written anew. The run held must go
+// out before the buffer takes new bytes (Flush).
 template <typename Target>
 class LineRun {
  public:
-  explicit LineRun(Target& target) : target_(target) {}
+  // spill: where the reader holds a line it cannot show in its buffer.
+  LineRun(Target& target, const Text& spill) : target_(target), spill_(spill) {}
 
-  // Bytes standing in the buffer, already in the written syntax.
-  void AddAsWritten(std::string_view bytes) {
+  // Bytes standing in the buffer, already in the written form.
+  void Written(std::string_view bytes) {
     if (bytes.data() != end_) {
       Flush();
       begin_ = bytes.data();
@@ -126,13 +139,17 @@ class LineRun {
     end_ = bytes.data() + bytes.size();
   }
   // A line as read, to be written as written.
-  void Add(std::string_view read, std::string_view written, const Text& spill) {
-    if (StandsAsWritten(read, written, spill)) {
-      AddAsWritten(std::string_view(read.data(), read.size() + kLineEnd.size()));
+  void Line(std::string_view read, std::string_view written) {
+    if (StandsAsWritten(read, written, spill_)) {
+      Written(std::string_view(read.data(), read.size() + kItemLineEnd.size()));
       return;
     }
+    Write(written);
+  }
+  void Write(std::string_view written) {
     Flush();
-    WriteItemLine(target_, written);
+    WriteBytesTo(target_, written);
+    WriteBytesTo(target_, kItemLineEnd);
   }
   void Flush() {
     if (begin_ != end_) WriteBytesTo(target_, std::string_view(begin_, end_ - begin_));
@@ -141,30 +158,26 @@ class LineRun {
 
  private:
   Target& target_;
+  const Text& spill_;
   const char* begin_ = nullptr;
   const char* end_ = nullptr;
 };
 
-template <typename Target>
-void WriteItem(LineRun<Target>& run, NewsItemReader& reader, const Text& separator, Text& spill) {
-  const NewsItemHeader& header = reader.ReadHeader();
-  if (std::string_view asWritten = reader.HeaderAsWritten(); !asWritten.empty()) {
-    run.AddAsWritten(asWritten);
-  } else {
-    run.Add(header.dateLine, TrimView(header.dateLine), header.dateLine);
-    run.Add(header.expiryLine, TrimView(header.expiryLine), header.expiryLine);
-    run.Add(header.headline, TrimView(header.headline), header.headline);
-  }
-  std::string_view line;
-  for (;;) {
-    if (std::string_view plain = reader.TakePlainBodyLines(true); !plain.empty()) {
-      run.AddAsWritten(plain);
-    }
-    if (!reader.ReadBodyLine(line, spill)) break;
-    run.Add(line, TrimRightView(line), spill);
-  }
-  run.Add(line, separator, spill);
-}
+// The item the reader is at, for WriteItemText: its header and its plain body lines
+// are handed on where they stand in the read buffer when already in the written form.
+class ReadItem {
+ public:
+  ReadItem(NewsItemReader& reader, Text& spill) : reader_(reader), spill_(spill) {}
+
+  ItemHeaderTexts Header() { return reader_.ReadHeader().Texts(); }
+  std::string_view HeaderInWrittenForm() const { return reader_.HeaderAsWritten(); }
+  std::string_view BodyLinesInWrittenForm() { return reader_.TakePlainBodyLines(true); }
+  bool NextBodyLine(std::string_view& line) { return reader_.ReadBodyLine(line, spill_); }
+
+ private:
+  NewsItemReader& reader_;
+  Text& spill_;
+};
 
 struct MoveResult {
   std::int16_t moved = 0;
@@ -187,7 +200,9 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
 
   MoveResult result;
   NewsItemReader reader(source, separator);
-  LineRun<int> toArchive(archive);
+  Text spill;
+  ReadItem item(reader, spill);
+  LineRun<int> toArchive(archive, spill);
   std::optional<LineRun<ReplacementFile>> toKept;
   // The new news file, created with the first kept item; flushed before the rename,
   // so its data starts for the disk as it is written.
@@ -206,21 +221,20 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
     NewsItemReader& reader;
     ~DropHook() { reader.BeforeRefill(nullptr); }
   } dropHook{reader};
-  Text line;
   std::int32_t itemCount = 0;
   while (!reader.AtEnd()) {
     // An item the survey did not see (news.txt grew meanwhile) has no verdict: it stays.
     bool isExpired = static_cast<std::size_t>(itemCount) < expired.size() && expired[itemCount];
     ++itemCount;
     if (isExpired) {
-      WriteItem(toArchive, reader, separator, line);
+      WriteItemText(item, separator, toArchive);
       result.moved = static_cast<std::int16_t>(result.moved + 1);
     } else {
       if (!toKept) {
         openKept();
-        toKept.emplace(*kept);
+        toKept.emplace(*kept, spill);
       }
-      WriteItem(*toKept, reader, separator, line);
+      WriteItemText(item, separator, *toKept);
     }
   }
   flushRuns();
@@ -385,20 +399,11 @@ std::optional<ExpiryIntent> DecodeExpiryIntent(const Text& bytes) {
 void ExpireOldNews() {
   SettingsRecord settings = ReadSettings();
   Text separator = SeparatorText(settings);
-  if (!FileExists(kNewsSource)) return;
-  ExpirySurvey survey = SurveyExpiry(separator);
-  const std::vector<bool>& expired = survey.expired;
+  ExpiryPlan plan = PlanExpiry(separator);
+  if (!plan.newsExists) return;
+  if (plan.stop) throw *plan.stop;
   std::int16_t moved = 0;
-  if (std::find(expired.begin(), expired.end(), true) != expired.end()) {
-    // The store pass would meet item 32768 without a record number; it stops the run
-    // before anything changes.
-    if (survey.unnumberedLine > 0) {
-      ErrorStop(kBadRecordNumber, {DisplayName(ResolveName(kNewsSource)), survey.unnumberedLine, 0,
-                                   "item 32768: news.txt holds more than 32767 items, more than "
-                                   "news.dat can number"});
-    }
-    moved = RewriteNews(separator, expired);
-  }
+  if (plan.rewrite) moved = RewriteNews(separator, plan.survey.expired);
   SetForeground(kLightRed);
   WriteText("DONE ");
   SetForeground(kLightCyan);

@@ -52,6 +52,19 @@ std::string ExpiryTextIsNoDate(int item, std::string_view expiryText);
 // An expiry text that is no date stops the run (error 5); with a collector it is
 // gathered there and the item counts as not expired.
 ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector = nullptr);
+
+// What the maintenance does with the news.txt it surveyed, decided here and nowhere
+// else: the run carries it out, the check reports it.
+struct ExpiryPlan {
+  bool newsExists = false;       // there is a news.txt to survey
+  ExpirySurvey survey;           // its items' verdicts (SurveyExpiry)
+  bool rewrite = false;          // some item has expired
+  bool newsRemains = false;      // news.txt is there for the import afterwards
+  std::optional<RunError> stop;  // beyond the survey's own: the run stops before any change
+};
+// Surveys news.txt (errors as SurveyExpiry) and decides. A rewrite that would meet
+// item 32768 stops first: the import would meet it without a record number.
+ExpiryPlan PlanExpiry(const Text& separator, ErrorCollector* collector = nullptr);
 // The refusals the rewrite would meet before writing anything: a read-only news.txt,
 // something other than a file at its temporary names or at News.old.
 void CheckRewrite(ErrorCollector* collector);

@@ -78,7 +78,7 @@ std::string SeparatorDescription(const Text& separator) {
 void NewsItemReader::ReadHeaderLine(Text& line, const char*& next) {
   std::string_view read = ReadLine(line);
   if (next != nullptr) {
-    bool asWritten = read.data() == next && StandsAsWritten(read, TrimView(read), line);
+    bool asWritten = read.data() == next && StandsAsWritten(read, WrittenHeaderLine(read), line);
     next = asWritten ? read.data() + read.size() + 2 : nullptr;
   }
   if (read.data() != line.data()) line.assign(read);
@@ -273,7 +273,7 @@ namespace {
 class RecordBlockWriter {
  public:
   // The storage is left uninitialised: each record is cleared when first used.
-  RecordBlockWriter() : records_(new NewsItemRecord[kRecordsPerBlock]) {}
+  RecordBlockWriter() : records_(new NewsItemRecord[kRecordsPerWriteBlock]) {}
 
   // The record to fill next: a cleared one or the one the block held there before;
   // only Add makes it part of the file.
@@ -287,7 +287,7 @@ class RecordBlockWriter {
       fileNumber_ = fileNumber;
       firstItem_ = itemNumber;
     }
-    if (++used_ == kRecordsPerBlock) WriteOut();
+    if (++used_ == static_cast<std::size_t>(kRecordsPerWriteBlock)) WriteOut();
   }
   void WriteOut() {
     if (used_ == 0) return;
@@ -299,10 +299,6 @@ class RecordBlockWriter {
   }
 
  private:
-  // About a megabyte: measured faster than smaller blocks, not only here: news.dat
-  // then stands in larger pieces of the page cache, which the writers read back and
-  // the run's end deletes faster.
-  static constexpr std::size_t kRecordsPerBlock = 320;
   std::unique_ptr<NewsItemRecord[]> records_;
   std::size_t cleared_ = 0;  // the records from 0 that have been cleared once
   std::size_t used_ = 0;
@@ -330,6 +326,14 @@ class ItemFileSink : public NewsItemSink {
 };
 
 }  // namespace
+
+RunError TooManyItems(std::string file, int line, int item, SourcePlace where) {
+  return RunError(kBadRecordNumber,
+                  {std::move(file), line, 0,
+                   "item " + std::to_string(item) +
+                       ": news.txt holds more than 32767 items, more than news.dat can number"},
+                  where);
+}
 
 void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
   itemFirstLines.clear();
@@ -375,12 +379,7 @@ void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
     }
     record.lineCount.Set(static_cast<std::int16_t>(stored));
     // Record itemNumber; a counter wrapped below 1 gives error 63 as the record would.
-    if (record.itemNumber.Get() < 1) {
-      ErrorStop(kBadRecordNumber,
-                {file, header.firstLine, 0,
-                 "item " + std::to_string(header.item) +
-                     ": news.txt holds more than 32767 items, more than news.dat can number"});
-    }
+    if (record.itemNumber.Get() < 1) throw TooManyItems(file, header.firstLine, header.item);
     sink.Add(header);
   }
   if (int utf8Line = utf8.Utf8Line(); utf8Line > 0) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "news/news_item_record.h"
+#include "news/news_item_text.h"
 #include "support/file_names.h"
 #include "support/record_file.h"
 #include "support/run_error.h"
@@ -32,6 +33,8 @@ struct NewsItemHeader {
   Text headline;      // third header line
   int item = 0;       // the item's number in the file, from 1
   int firstLine = 0;  // the line of dateLine; the others follow it
+
+  ItemHeaderTexts Texts() const { return {dateLine, expiryLine, headline}; }
 };
 
 // Reads the items of an open news file one at a time. The end of the file is
@@ -45,8 +48,8 @@ class NewsItemReader {
   // The item's three header lines, kept until the next item's.
   const NewsItemHeader& ReadHeader();
   // The three header lines with their CR LF where they stand in the read buffer, when
-  // they are written as they stand (each already trimmed); else empty. Valid until
-  // the next read.
+  // they are written as they stand (each already WrittenHeaderLine); else empty.
+  // Valid until the next read.
   std::string_view HeaderAsWritten() const { return headerAsWritten_; }
   // The next body line of the item, or false when the separator line (consumed)
   // ends the item.
@@ -56,8 +59,8 @@ class NewsItemReader {
   bool ReadBodyLine(std::string_view& line, Text& spill);
   // Takes the body lines that follow where they stand in the read buffer, as long as
   // each is plain (TakePlainLines) and begins with a byte no separator line, nor a
-  // line like one, begins with: those the written syntax keeps as they are with
-  // asWritten, which stops at a line ending in a blank. Gives their bytes, CR LF
+  // line like one, begins with: with asWritten only those WrittenBodyLine keeps as
+  // they are, stopping at a line that ends in a blank. Gives their bytes, CR LF
   // included, valid until the next read.
   std::string_view TakePlainBodyLines(bool asWritten);
   // The body lines of the current item read so far.
@@ -102,9 +105,15 @@ class NewsItemSink {
   virtual void Add(const NewsItemHeader& header) = 0;
 };
 
+// Items from this number on have no record number in news.dat.
+inline constexpr int kFirstItemWithoutRecord = 32768;
+// Error 63 for such an item, whose first line is line of file.
+RunError TooManyItems(std::string file, int line, int item,
+                      SourcePlace where = SourcePlace::Here());
+
 // Reads every item of the open news file into records for the sink, with the
-// warnings that the traps of news.txt give; item 32768 stops the run with error 63,
-// having no record number. Remembers each item's first line (ItemFirstLine).
+// warnings that the traps of news.txt give; item 32768 stops the run with error 63
+// (TooManyItems). Remembers each item's first line (ItemFirstLine).
 void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink);
 
 // The bytes of the open news file from its first Ctrl-Z to its end, when anything but
@@ -123,6 +132,11 @@ void ReadNewsSource(const Text& separator);
 // The line of news.txt where item n began as the last import read it; 0 when it is
 // not known. Kept in memory for diagnostics only.
 int ItemFirstLine(int itemNumber);
+
+// The import writes news.dat this many records at a time (about a megabyte:
+// measured faster than smaller blocks, since news.dat then stands in larger pieces
+// of the page cache, which the writers read back and the run's end deletes faster).
+inline constexpr int kRecordsPerWriteBlock = 320;
 
 // Reads news.dat from record 1 on and stops at the first record whose itemNumber is
 // 0; a record past the end reads as zeros and so ends the list, and a missing

@@ -40,9 +40,10 @@ std::function<std::size_t()> textReadLimit;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
 // The first byte below 32 from at on, or end: every byte the line rule treats
-// specially is one, and ordinary text holds none, so lines are scanned eight bytes
-// at a time. In each word the lowest flagged byte is exact, as a borrow only ever
-// runs upwards from a byte below 32. The bytes passed are ORed into seen.
+// specially is one, and ordinary text holds none, so lines are scanned thirty-two
+// and sixteen bytes a step with SSE2, eight for the rest or without it. In each word
+// the lowest flagged byte is exact, as a borrow only ever runs upwards from a byte
+// below 32. The bytes passed are ORed into seen.
 [[gnu::always_inline]] inline const char* NextControlByte(const char* at, const char* end,
                                                           std::uint64_t& seen) {
 #if defined(__SSE2__)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "support/console.h"
@@ -100,6 +101,7 @@ BoardFixture::RunResult BoardFixture::RunHeraldnAs(
   RunResult check = RunIn(copy, id, environment, {"--check"});
   RunResult preview = RunIn(copy, id, environment, {"--preview"});
   RemoveBoard(copy);
+  const std::map<std::string, EntryVersion> before = Entries();
   RunResult run = RunIn(board_, id, environment, arguments);
   if (run.exitStatus == 0 || run.exitStatus == 255) {
     EXPECT_EQ(run.exitStatus == 255 ? 1 : 0, check.exitStatus) << "--check says:\n"
@@ -111,8 +113,102 @@ BoardFixture::RunResult BoardFixture::RunHeraldnAs(
       EXPECT_EQ(ReadFileIgnoringCase(bulletin), preview.output)
           << "--preview shows the bulletin " << bulletin;
     }
+    if (run.exitStatus == 0) ExpectCheckNamesTheRunsFiles(check.output, before, Entries());
   }
   return run;
+}
+
+std::map<std::string, BoardFixture::EntryVersion> BoardFixture::Entries() const {
+  std::map<std::string, EntryVersion> entries;
+  std::error_code ignored;
+  for (auto at = std::filesystem::recursive_directory_iterator(board_, ignored);
+       at != std::filesystem::recursive_directory_iterator(); at.increment(ignored)) {
+    struct stat info;
+    if (lstat(at->path().c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
+    entries[std::filesystem::relative(at->path(), board_).string()] = {
+        info.st_ino, info.st_size, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+  }
+  return entries;
+}
+
+namespace {
+
+// A name as the run's names are matched: "/" or "\\" between directories, letters
+// in either case.
+std::string Comparable(std::string name) {
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+// The files the run keeps for itself, and the temporary one a bulletin's leaves.
+bool IsRunsOwnFile(const std::string& comparable) {
+  for (const char* own : {"HERALDN.CFG", "HERALDN.DAT", "NEWS.DAT", "NEWS.TXT", "NEWS.OLD",
+                          "HERALDN-EXPIRY.INTENT", "HERALDN-EXPIRY.NEWS"}) {
+    if (comparable == own) return true;
+  }
+  return comparable.ends_with("~NEW");
+}
+
+// The names of "A, B and C" up to the full stop, those inside the board only.
+std::set<std::string> NamesOf(const std::string& line, std::size_t from) {
+  std::string list = line.substr(from, line.rfind('.') - from);
+  std::set<std::string> names;
+  for (std::size_t at = 0; at <= list.size();) {
+    std::size_t comma = list.find(", ", at);
+    std::size_t andAt = list.find(" and ", at);
+    std::size_t end = std::min(comma, andAt);
+    std::string name = Comparable(list.substr(at, end == std::string::npos ? end : end - at));
+    if (!name.empty() && name[0] != '/' && name.find("..") == std::string::npos) {
+      names.insert(name);
+    }
+    if (end == std::string::npos) break;
+    at = end + (end == comma ? 2 : 5);
+  }
+  return names;
+}
+
+}  // namespace
+
+// "The run writes A, B and C." or "... writes no bulletin and deletes the old ones: A."
+// against the files the run made anew and the ones it removed, its own files aside.
+void BoardFixture::ExpectCheckNamesTheRunsFiles(const std::string& checkOutput,
+                                                const std::map<std::string, EntryVersion>& before,
+                                                const std::map<std::string, EntryVersion>& after) {
+  std::set<std::string> made;
+  std::set<std::string> removed;
+  for (const auto& [name, version] : after) {
+    auto old = before.find(name);
+    if ((old == before.end() || old->second != version) && !IsRunsOwnFile(Comparable(name))) {
+      made.insert(Comparable(name));
+    }
+  }
+  for (const auto& [name, version] : before) {
+    if (after.count(name) == 0 && !IsRunsOwnFile(Comparable(name)))
+      removed.insert(Comparable(name));
+  }
+  const std::string writes = "The run writes ";
+  const std::string deletes = "writes no bulletin and deletes the old ones";
+  std::set<std::string> written;
+  std::set<std::string> deleted;
+  std::istringstream lines(checkOutput);
+  bool said = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(writes)) {
+      written = NamesOf(line, writes.size());
+      said = true;
+    } else if (std::size_t at = line.find(deletes); at != std::string::npos) {
+      if (line.compare(at + deletes.size(), 2, ": ") == 0) {
+        deleted = NamesOf(line, at + deletes.size() + 2);
+      }
+      said = true;
+    }
+  }
+  EXPECT_TRUE(said) << "--check names no files:\n" << checkOutput;
+  EXPECT_EQ(written, made) << "--check says:\n" << checkOutput;
+  EXPECT_EQ(deleted, removed) << "--check says:\n" << checkOutput;
 }
 
 // The name of the ANSI bulletin a run wrote, from its first "Now creating" line.

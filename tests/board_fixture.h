@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,18 @@ class BoardFixture : public ::testing::Test {
   RunResult RunIn(const std::string& directory, int id, const std::vector<std::string>& environment,
                   const std::vector<std::string>& arguments) const;
   std::string ReadFileIgnoringCase(const std::string& name) const;
+  // Every entry under the board but directories, by its path there, and what tells one
+  // version of it from the next.
+  struct EntryVersion {
+    unsigned long long inode = 0;
+    long long size = 0;
+    long long modified = 0;  // in nanoseconds
+    bool operator==(const EntryVersion&) const = default;
+  };
+  std::map<std::string, EntryVersion> Entries() const;
+  static void ExpectCheckNamesTheRunsFiles(const std::string& checkOutput,
+                                           const std::map<std::string, EntryVersion>& before,
+                                           const std::map<std::string, EntryVersion>& after);
   static std::string AnsiBulletinOf(const std::string& output);
   static bool HasFaults(const std::vector<std::string>& environment);
   static void CopyBoard(const std::string& from, const std::string& to);

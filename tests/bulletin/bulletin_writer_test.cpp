@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,16 @@ const std::string kBox = kEsc + "[1;34m";
 const std::string kHeader = kEsc + "[1;33m";
 const std::string kPauseColour = kEsc + "[1;37m";
 const std::string kPause = std::string(21, ' ') + "Press <ENTER> to continue ";
+
+// The row of the bulletin whose extension key that is.
+const BulletinFormat& Row(std::string_view key) {
+  for (const BulletinFormat& bulletin : kBulletinFormats) {
+    if (bulletin.extensionKey == key) return bulletin;
+  }
+  throw std::logic_error("no such bulletin");
+}
+
+void WriteAnsi() { WriteBulletin(Row("ANSEXT")); }
 
 std::string Repeat(int count, char c) { return std::string(static_cast<std::size_t>(count), c); }
 
@@ -91,15 +102,13 @@ class BulletinWriterTest : public BoardFixture {
     CloseFile(number);
   }
 
-  // The three writers in the order of a run, or one of them.
+  // Every bulletin in the order of a run.
   void RunWriters() {
     WriteSettings(settings_);
-    WriteAnsiBulletin();
-    CloseAllFiles();
-    WritePlainBulletin(1);
-    CloseAllFiles();
-    WritePlainBulletin(2);
-    CloseAllFiles();
+    for (const BulletinFormat& bulletin : kBulletinFormats) {
+      WriteBulletin(bulletin);
+      CloseAllFiles();
+    }
     FlushConsole();
   }
 
@@ -311,17 +320,13 @@ TEST_F(BulletinWriterTest, BulletinThatWouldReachABoardFileStopsBeforeAnything) 
   std::vector<std::string> before = ListFiles();
   for (const Case& c : cases) {
     settings_.outputPath.Store(c.path);
-    for (int kind : {0, 1, 2}) {
+    for (std::size_t kind = 0; kind < 3; ++kind) {
       settings_.ansiExtension.Store(kind == 0 ? c.extension : "ANS");
       settings_.asciiExtension.Store(kind == 1 ? c.extension : "");
       settings_.textExtension.Store(kind == 2 ? c.extension : "");
       console_.clear();
-      std::function<void()> writer = [kind] {
-        if (kind == 0)
-          WriteAnsiBulletin();
-        else
-          WritePlainBulletin(static_cast<std::int16_t>(kind));
-      };
+      const char* key = kind == 0 ? "ANSEXT" : (kind == 1 ? "ASCIIEXT" : "TEXTEXT");
+      std::function<void()> writer = [key] { WriteBulletin(Row(key)); };
       EXPECT_EQ(kBadFileName, ErrorOf(writer)) << c.path << "." << c.extension << " " << kind;
       EXPECT_EQ("", console_);
       EXPECT_EQ(before, ListFiles());
@@ -356,8 +361,8 @@ TEST_F(BulletinWriterTest, ErrorStopWhileWritingLeavesTheOldBulletin) {
   WriteFile("BULL.ASC", "old ascii");
   // The header text grows to 55 characters with the four blanks between.
   WriteItems({{"Fits", "", {"body"}}, {Repeat(40, 'h'), Repeat(11, 'd'), {}}});
-  EXPECT_EQ(kIllegalFunctionCall, ErrorOf(WriteAnsiBulletin));
-  EXPECT_EQ(kIllegalFunctionCall, ErrorOf([] { WritePlainBulletin(1); }));
+  EXPECT_EQ(kIllegalFunctionCall, ErrorOf(WriteAnsi));
+  EXPECT_EQ(kIllegalFunctionCall, ErrorOf([] { WriteBulletin(Row("ASCIIEXT")); }));
   EXPECT_EQ("old ansi", ReadFile("BULL.ANS"));
   EXPECT_EQ("old ascii", ReadFile("BULL.ASC"));
   EXPECT_EQ(
@@ -369,7 +374,7 @@ TEST_F(BulletinWriterTest, ErrorStopWhileWritingLeavesTheOldBulletin) {
 TEST_F(BulletinWriterTest, MissingBulletinDirectoryStopsAfterTheNameIsShown) {
   settings_.outputPath.Store("nowhere\\NEWS");
   WriteItems({{"A", "", {}}});
-  EXPECT_EQ(kPathNotFound, ErrorOf(WriteAnsiBulletin));
+  EXPECT_EQ(kPathNotFound, ErrorOf(WriteAnsi));
   EXPECT_EQ("Now creating nowhere\\NEWS.ANS", console_);
   EXPECT_EQ((std::vector<std::string>{"heraldn.dat", "news.dat", "news.txt"}), ListFiles());
 }
@@ -377,7 +382,7 @@ TEST_F(BulletinWriterTest, MissingBulletinDirectoryStopsAfterTheNameIsShown) {
 TEST_F(BulletinWriterTest, DirectoryInTheBulletinsPlaceStopsTheRun) {
   ASSERT_EQ(0, mkdir(PathOf("BULL.ANS").c_str(), 0755));
   WriteItems({{"A", "", {}}});
-  EXPECT_EQ(kPathFileAccessError, ErrorOf(WriteAnsiBulletin));
+  EXPECT_EQ(kPathFileAccessError, ErrorOf(WriteAnsi));
   EXPECT_EQ("Now creating BULL.ANS", console_);
   EXPECT_EQ((std::vector<std::string>{"BULL.ANS", "heraldn.dat", "news.dat", "news.txt"}),
             ListFiles());

@@ -14,15 +14,12 @@
 #include <vector>
 
 #include "tests/e2e/expiry_board.h"
+#include "tests/e2e/shim_fixture.h"
 
 namespace heraldn::testing {
 namespace {
 
-constexpr int kKilled = 128 + 9;
-
 const std::vector<std::string> kBulletins = {"BULLETIN.ANS", "BULLETIN.ASC", "BULLETIN.TXT"};
-
-using FileMap = std::map<std::string, std::string>;
 
 std::string SourceFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -38,7 +35,7 @@ std::string OldBulletin(const std::string& name) {
   return text;
 }
 
-class BoardFaultTest : public BoardFixture {
+class BoardFaultTest : public ShimFixture {
  protected:
   // The example board as shipped; without the maintenance, its bulletins are
   // there from an older run.
@@ -55,12 +52,6 @@ class BoardFaultTest : public BoardFixture {
     ASSERT_NE(std::string::npos, at) << "the example runs the maintenance no more";
     WriteFile("heraldn.cfg", settings.replace(at, on.size(), "RUNATMIDNIGHT=NO"));
     for (const std::string& name : kBulletins) WriteFile(name, OldBulletin(name));
-  }
-
-  FileMap Files() const {
-    FileMap files;
-    for (const std::string& name : ListFiles()) files[name] = ReadFile(name);
-    return files;
   }
 
   // The board's files those of end, named one by one where they differ.
@@ -81,26 +72,6 @@ class BoardFaultTest : public BoardFixture {
     for (const std::string& name : ListFiles()) {
       EXPECT_EQ(std::string::npos, name.find("~new")) << name << " is left behind";
     }
-  }
-
-  RunResult Run(const std::vector<std::string>& shimSettings = {}) {
-    std::vector<std::string> environment =
-        RunEnvironment(shimSettings.empty() ? "" : FAULT_SHIM_PATH);
-    environment.insert(environment.end(), shimSettings.begin(), shimSettings.end());
-    return RunHeraldn(environment);
-  }
-
-  // The counted calls of a run, one "number call file" line each.
-  std::vector<std::string> CallLog(const std::vector<std::string>& shimSettings = {}) {
-    std::string log = board_ + ".calls";
-    std::vector<std::string> settings = shimSettings;
-    settings.push_back("FAULT_SHIM_LOG=" + log);
-    EXPECT_EQ(0, Run(settings).exitStatus);
-    std::ifstream in(log);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    unlink(log.c_str());
-    return lines;
   }
 };
 
@@ -198,8 +169,8 @@ TEST_P(BoardFaultPointsTest, EachBulletinOldOrNewAndTheNextRunAsClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BoardFaultPointsTest, ::testing::ValuesIn(kFaults),
-                         [](const ::testing::TestParamInfo<Fault>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Fault>& test) {
+                           return std::string(test.param.name);
                          });
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/board_fixture.h"
+#include "tests/test_text.h"
 
 namespace heraldn {
 namespace {
@@ -15,12 +17,11 @@ namespace {
 using testing::BoardFixture;
 using testing::CrLfLines;
 using testing::MaskAddress;
+using testing::Repeat;
 
 const std::string kEsc = "\x1b";
 const std::string kEnd = " \r\n";
 const std::string kPause = std::string(21, ' ') + "Press <ENTER> to continue ";
-
-std::string Repeat(int count, char c) { return std::string(static_cast<std::size_t>(count), c); }
 
 std::string Configuration(const std::string& pathToFile, const std::string& extra = "") {
   return CrLfLines({"SYSOP=Sysop", "BBSNAME=Test Board", "PATHTOFILE=" + pathToFile, "ANSEXT=ans",
@@ -102,35 +103,49 @@ TEST_F(BulletinRunTest, EmptyNewsGivesEmptyBulletins) {
             ListFiles());
 }
 
-TEST_F(BulletinRunTest, TextBulletinNamedLikeTheNewsStopsTheRunAndKeepsTheNews) {
-  const std::string news = CrLfLines({"d", "e", "h", "***"});
-  WriteFile("heraldn.cfg", Configuration("NEWS"));
-  WriteFile("news.txt", news);
-  RunResult run = RunHeraldn();
-  EXPECT_EQ(255, run.exitStatus);
-  EXPECT_EQ(StatusScreen("NEWS(.ANS)(.ASC)(.TXT)") +
-                "Now creating NEWS.ANS DONE\r\nNow creating NEWS.ASC DONE\r\n"
-                "\r\nBad file name in module HERALDN  at address XXXX:XXXX\r\n",
-            MaskAddress(run.output));
-  EXPECT_EQ(news, ReadFile("news.txt"));
-  EXPECT_EQ((std::vector<std::string>{"NEWS.ANS", "NEWS.ASC", "heraldn.cfg", "heraldn.dat",
-                                      "news.dat", "news.txt"}),
-            ListFiles());
-}
-
-TEST_F(BulletinRunTest, HeaderTooLongStopsTheRunAndKeepsTheOldBulletin) {
-  WriteFile("heraldn.cfg", Configuration("BULL"));
-  WriteFile("news.txt", CrLfLines({"Posted today", "31 Dec 2078", Repeat(40, 'h'), "***"}));
-  WriteFile("BULL.ANS", "yesterday's bulletin");
-  RunResult run = RunHeraldn();
-  EXPECT_EQ(255, run.exitStatus);
-  EXPECT_EQ(StatusScreen("BULL(.ANS)(.ASC)(.TXT)") + "Now creating BULL.ANS" +
-                "\r\nIllegal function call in module HERALDN  at address XXXX:XXXX\r\n",
-            MaskAddress(run.output));
-  EXPECT_EQ("yesterday's bulletin", ReadFile("BULL.ANS"));
-  EXPECT_EQ(
-      (std::vector<std::string>{"BULL.ANS", "heraldn.cfg", "heraldn.dat", "news.dat", "news.txt"}),
-      ListFiles());
+// A stop while the bulletins are written leaves news.txt and every bulletin that
+// was not yet written new as they were.
+TEST_F(BulletinRunTest, AStopWhileWritingKeepsTheNewsAndTheOldBulletin) {
+  struct Case {
+    const char* name;
+    const char* bulletin;
+    std::string news;
+    std::vector<std::pair<std::string, std::string>> kept;  // laid before, the same after
+    std::string consoleAfterScreen;
+    std::vector<std::string> files;
+  };
+  const std::string plainNews = CrLfLines({"d", "e", "h", "***"});
+  const std::vector<Case> cases = {
+      {"a text bulletin named like the news",
+       "NEWS",
+       plainNews,
+       {},
+       "Now creating NEWS.ANS DONE\r\nNow creating NEWS.ASC DONE\r\n"
+       "\r\nBad file name in module HERALDN  at address XXXX:XXXX\r\n",
+       {"NEWS.ANS", "NEWS.ASC", "heraldn.cfg", "heraldn.dat", "news.dat", "news.txt"}},
+      {"a header too long",
+       "BULL",
+       CrLfLines({"Posted today", "31 Dec 2078", Repeat(40, 'h'), "***"}),
+       {{"BULL.ANS", "yesterday's bulletin"}},
+       "Now creating BULL.ANS"
+       "\r\nIllegal function call in module HERALDN  at address XXXX:XXXX\r\n",
+       {"BULL.ANS", "heraldn.cfg", "heraldn.dat", "news.dat", "news.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    WriteFile("heraldn.cfg", Configuration(c.bulletin));
+    WriteFile("news.txt", c.news);
+    for (const auto& [name, bytes] : c.kept) WriteFile(name, bytes);
+    RunResult run = RunHeraldn();
+    EXPECT_EQ(255, run.exitStatus);
+    EXPECT_EQ(StatusScreen(std::string(c.bulletin) + "(.ANS)(.ASC)(.TXT)") + c.consoleAfterScreen,
+              MaskAddress(run.output));
+    EXPECT_EQ(c.news, ReadFile("news.txt"));
+    for (const auto& [name, bytes] : c.kept) EXPECT_EQ(bytes, ReadFile(name)) << name;
+    EXPECT_EQ(c.files, ListFiles());
+  }
 }
 
 TEST_F(BulletinRunTest, AnyNewsBytesEndInANormalRunOrAnErrorReport) {

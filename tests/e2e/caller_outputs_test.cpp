@@ -142,8 +142,8 @@ TEST_F(CallerOutputsTest, TheCheckNamesThemAndTheirNamesAreRefusedAsABulletin) {
   RunResult check = RunHeraldn({}, {"--check"});
   EXPECT_EQ(0, check.exitStatus);
   EXPECT_NE(std::string::npos,
-            check.output.find("The run writes BULL.ANS, BULL.utf8, BULL.ASC, BULL.TXT and "
-                              "news.html.\n"));
+            check.output.find("The run writes BULL.ANS, BULL.utf8, news.html, BULL.ASC and "
+                              "BULL.TXT.\n"));
 
   const struct {
     std::string key;

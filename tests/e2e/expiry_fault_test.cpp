@@ -23,11 +23,10 @@
 #include <vector>
 
 #include "tests/e2e/expiry_board.h"
+#include "tests/e2e/shim_fixture.h"
 
 namespace heraldn::testing {
 namespace {
-
-constexpr int kKilled = 128 + 9;
 
 // Expired since 1990, or not before 2078: the same on any day the tests run.
 const NewsItem kKeptA{"Posted 12/20/96", "31 Dec 2078", "Kept A", {"first kept"}};
@@ -48,9 +47,7 @@ const std::vector<Board> kBoards = {
     {"every item expires, no News.old yet", {kOldA, kOldB}, ""},
 };
 
-using FileMap = std::map<std::string, std::string>;
-
-class ExpiryFaultTest : public BoardFixture {
+class ExpiryFaultTest : public ShimFixture {
  protected:
   void Lay(const Board& board) {
     for (const std::string& name : ListFiles()) unlink(PathOf(name).c_str());
@@ -59,37 +56,11 @@ class ExpiryFaultTest : public BoardFixture {
     if (!board.archive.empty()) WriteFile("News.old", board.archive);
   }
 
-  FileMap Files() const {
-    FileMap files;
-    for (const std::string& name : ListFiles()) files[name] = ReadFile(name);
-    return files;
-  }
-
-  RunResult Run(const std::vector<std::string>& shimSettings = {}) {
-    std::vector<std::string> environment =
-        RunEnvironment(shimSettings.empty() ? "" : FAULT_SHIM_PATH);
-    environment.insert(environment.end(), shimSettings.begin(), shimSettings.end());
-    return RunHeraldn(environment);
-  }
-
   // The files an undisturbed run leaves.
   FileMap CleanEnd(const Board& board) {
     Lay(board);
     EXPECT_EQ(0, Run().exitStatus);
     return Files();
-  }
-
-  // The counted calls of a run, one "number call file" line each.
-  std::vector<std::string> CallLog(const std::vector<std::string>& shimSettings = {}) {
-    std::string log = board_ + ".calls";
-    std::vector<std::string> settings = shimSettings;
-    settings.push_back("FAULT_SHIM_LOG=" + log);
-    Run(settings);
-    std::ifstream in(log);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    unlink(log.c_str());
-    return lines;
   }
 
   // The numbers of the counted calls around the rewrite: from a few before the
@@ -213,14 +184,14 @@ std::string BoardName(int board) { return board == 0 ? "SomeStay" : "AllExpire";
 INSTANTIATE_TEST_SUITE_P(Boards, ExpiryFaultPointsTest,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(kBoards.size())),
                                             ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
-                           return BoardName(std::get<0>(info.param)) +
-                                  (std::get<1>(info.param) ? "Before" : "After");
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& test) {
+                           return BoardName(std::get<0>(test.param)) +
+                                  (std::get<1>(test.param) ? "Before" : "After");
                          });
 INSTANTIATE_TEST_SUITE_P(Boards, ExpiryFullDiskTest,
                          ::testing::Range(0, static_cast<int>(kBoards.size())),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return BoardName(info.param);
+                         [](const ::testing::TestParamInfo<int>& test) {
+                           return BoardName(test.param);
                          });
 
 // Killed again while it settles what a kill left just after News.old received the

@@ -3,6 +3,7 @@
 // byte.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,67 +29,86 @@ class ExpiryRunTest : public BoardFixture {
   RunResult RunOn(const std::string& day) { return RunHeraldn(DayEnvironment(day)); }
 };
 
-TEST_F(ExpiryRunTest, ItemExpiringTodayStaysAndMovesTheNextDay) {
+// One run of a board on a day: what it moves, and news.txt and News.old after it
+// (nullopt where the file is absent). The bulletin is made while news.txt remains.
+struct DayRun {
+  const char* day;
+  int moved;
+  std::optional<std::string> newsAfter;
+  std::optional<std::string> oldAfter;
+};
+
+struct ExpiryCase {
+  const char* name;
+  std::optional<std::string> oldBefore;
+  std::string news;
+  std::vector<DayRun> runs;
+};
+
+std::vector<ExpiryCase> ExpiryCases() {
   const NewsItem christmas{"Posted 12/20/96", "25 Dec 1996", "Christmas", {"Merry"}};
-  const std::string news = ItemsText({christmas, kLasting});
-  WriteFile("news.txt", news);
-
-  RunResult today = RunOn("1996-12-25");
-  EXPECT_EQ(0, today.exitStatus);
-  EXPECT_EQ(RunOutput(Moved(0), true), today.output);
-  EXPECT_EQ(news, ReadFile("news.txt"));
-  EXPECT_FALSE(Exists("News.old"));
-
-  RunResult tomorrow = RunOn("1996-12-26");
-  EXPECT_EQ(0, tomorrow.exitStatus);
-  EXPECT_EQ(RunOutput(Moved(1), true), tomorrow.output);
-  EXPECT_EQ(ItemText(kLasting), ReadFile("news.txt"));
-  EXPECT_EQ(ItemText(christmas), ReadFile("News.old"));
-  EXPECT_EQ((Files{"NEWS.ANS", "News.old", "heraldn.cfg", "news.txt"}), ListFiles());
-}
-
-TEST_F(ExpiryRunTest, NothingExpiredLeavesNewsTxtByteForByte) {
+  const std::string christmasNews = ItemsText({christmas, kLasting});
   // The bulletin frames at most 54 characters of headline and date line, so only
   // the first header line outgrows its field here.
-  const std::string news =
+  const std::string odd =
       "   A first header line longer than twenty   \r\n"
       "Wednesday December 25, 2078   \r\n"
       "  A headline  \r\n"
       "  body with\ttab and trailing blanks   \r\n" +
       std::string(120, 'b') + "\r\n" + "\r\n" + "  ***  \r\n" +
       ItemText({"x", "31 Dec 2078", "y", {}, "***   "}) + kCtrlZ + "ignored\r\n";
-  for (const std::string& content : {news, std::string()}) {
-    SCOPED_TRACE(content.empty() ? "empty news.txt" : "odd news.txt");
-    WriteFile("news.txt", content);
-    RunResult run = RunOn("1996-12-26");
-    EXPECT_EQ(0, run.exitStatus);
-    EXPECT_EQ(RunOutput(Moved(0), true), run.output);
-    EXPECT_EQ(content, ReadFile("news.txt"));
-    EXPECT_EQ((Files{"NEWS.ANS", "heraldn.cfg", "news.txt"}), ListFiles());
-  }
-}
-
-TEST_F(ExpiryRunTest, ThreeItemsTheSecondExpired) {
   const std::string archive = ItemText({"Archived", "1 Jan 1980", "Older still", {"old"}});
-  WriteFile("News.old", archive);
   const NewsItem first{"First", "31 Dec 2078", "One", {"1"}};
   const NewsItem third{"Third", "30 Dec 2078", "Three", {"3"}};
-  WriteFile("news.txt", ItemsText({first, kOld, third}));
-
-  RunResult run = RunOn("1996-12-26");
-  EXPECT_EQ(0, run.exitStatus);
-  EXPECT_EQ(RunOutput(Moved(1), true), run.output);
-  EXPECT_EQ(ItemsText({first, third}), ReadFile("news.txt"));
-  EXPECT_EQ(archive + ItemText(kOld), ReadFile("News.old"));
+  return {
+      {"an item expiring today stays and moves the next day",
+       std::nullopt,
+       christmasNews,
+       {{"1996-12-25", 0, christmasNews, std::nullopt},
+        {"1996-12-26", 1, ItemText(kLasting), ItemText(christmas)}}},
+      {"nothing expired leaves an odd news.txt byte for byte",
+       std::nullopt,
+       odd,
+       {{"1996-12-26", 0, odd, std::nullopt}}},
+      {"nothing expired leaves an empty news.txt",
+       std::nullopt,
+       "",
+       {{"1996-12-26", 0, "", std::nullopt}}},
+      {"of three items the second moves behind News.old's",
+       archive,
+       ItemsText({first, kOld, third}),
+       {{"1996-12-26", 1, ItemsText({first, third}), archive + ItemText(kOld)}}},
+      {"every item expired leaves no news.txt",
+       std::nullopt,
+       ItemsText({kOld, kOlder}),
+       {{"1996-12-26", 2, std::nullopt, ItemsText({kOld, kOlder})}}},
+  };
 }
 
-TEST_F(ExpiryRunTest, EveryItemExpiredLeavesNoNewsTxt) {
-  WriteFile("news.txt", ItemsText({kOld, kOlder}));
-  RunResult run = RunOn("1996-12-26");
-  EXPECT_EQ(0, run.exitStatus);
-  EXPECT_EQ(RunOutput(Moved(2), false), run.output);
-  EXPECT_EQ(ItemsText({kOld, kOlder}), ReadFile("News.old"));
-  EXPECT_EQ((Files{"News.old", "heraldn.cfg"}), ListFiles());
+TEST_F(ExpiryRunTest, ItemsMoveToNewsOldTheDayAfterTheyExpire) {
+  for (const ExpiryCase& c : ExpiryCases()) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    if (c.oldBefore) WriteFile("News.old", *c.oldBefore);
+    WriteFile("news.txt", c.news);
+    for (const DayRun& day : c.runs) {
+      SCOPED_TRACE(day.day);
+      RunResult run = RunOn(day.day);
+      EXPECT_EQ(0, run.exitStatus) << run.errors;
+      EXPECT_EQ(RunOutput(Moved(day.moved), day.newsAfter.has_value()), run.output);
+      Files files = {"heraldn.cfg"};
+      if (day.newsAfter) {
+        EXPECT_EQ(*day.newsAfter, ReadFile("news.txt"));
+        files = {"NEWS.ANS", "heraldn.cfg", "news.txt"};
+      }
+      if (day.oldAfter) {
+        EXPECT_EQ(*day.oldAfter, ReadFile("News.old"));
+        files.insert(files.begin() + (day.newsAfter ? 1 : 0), "News.old");
+      }
+      EXPECT_EQ(files, ListFiles());
+    }
+  }
 }
 
 TEST_F(ExpiryRunTest, RewriteTrimsHeaderLinesBodyEndsAndSeparators) {

@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "news/news_item_record.h"
+#include "news/news_source.h"
 #include "tests/e2e/expiry_board.h"
+#include "tests/e2e/shim_fixture.h"
 
 namespace heraldn::testing {
 namespace {
@@ -47,20 +50,19 @@ std::string Items(int from, int to, bool longDateLines = false) {
   return news;
 }
 
-class LargeBoardTest : public BoardFixture {
+class LargeBoardTest : public ShimFixture {
  protected:
   RunResult RunNews(const std::string& news, const std::vector<std::string>& shim = {}) {
     for (const std::string& name : ListFiles()) unlink(PathOf(name).c_str());
     WriteFile("heraldn.cfg", Configuration());
     WriteFile("news.txt", news);
-    std::vector<std::string> environment = RunEnvironment(shim.empty() ? "" : FAULT_SHIM_PATH);
-    environment.insert(environment.end(), shim.begin(), shim.end());
-    return RunHeraldn(environment);
+    return Run(shim);
   }
 };
 
 TEST_F(LargeBoardTest, BulletinsAreThoseOfTheItemsRunAFewAtATime) {
-  constexpr int kItems = 1000;  // 25 blocks, more than are ever made ahead
+  // 25 blocks, more than are ever made ahead
+  constexpr int kItems = 25 * ItemRecordReader::kRecordsPerBlock;
   constexpr int kPiece = 25;
   std::vector<std::string> pieced(kBulletins.size());
   for (int from = 1; from <= kItems; from += kPiece) {
@@ -124,16 +126,17 @@ TEST_F(LargeBoardTest, ARunThatMayStartNoThreadWritesTheSameBulletins) {
 // warnings of the items before it (in its block too), however far ahead the blocks
 // were made.
 TEST_F(LargeBoardTest, HeaderTooWideStopsAtItsItem) {
-  // Item 250, in the same block, names no colour.
-  std::string news = Items(1, 254) +
+  // In the middle of the seventh block, after items of its block that name no colour.
+  constexpr int kStop = 6 * ItemRecordReader::kRecordsPerBlock + 15;
+  std::string news = Items(1, kStop - 1) +
                      CrLfLines({"Posted today", "31 Dec 2078", std::string(70, 'h'), "***"}) +
-                     Items(256, 600);
+                     Items(kStop + 1, 15 * ItemRecordReader::kRecordsPerBlock);
   RunResult run = RunNews(news);
   EXPECT_EQ(255, run.exitStatus);
   EXPECT_NE(std::string::npos, run.output.find("Now creating BULL.ANS\r\nIllegal function call"))
       << run.output;
   int unnamed = 0;
-  for (int n = 5; n < 255; n += 5) unnamed += n % 7 >= 3 ? 1 : 0;
+  for (int n = 5; n < kStop; n += 5) unnamed += n % 7 >= 3 ? 1 : 0;
   std::istringstream lines(run.errors);
   std::vector<std::string> got;
   for (std::string line; std::getline(lines, line);) got.push_back(line);
@@ -143,7 +146,9 @@ TEST_F(LargeBoardTest, HeaderTooWideStopsAtItsItem) {
                 " more colour markups that name no colour",
             got[1]);
   EXPECT_EQ(0u, got[2].find("heraldn: news.txt:")) << got[2];
-  EXPECT_NE(std::string::npos, got[2].find(": item 255: the headline and date line")) << got[2];
+  EXPECT_NE(std::string::npos,
+            got[2].find(": item " + std::to_string(kStop) + ": the headline and date line"))
+      << got[2];
   for (const std::string& name : kBulletins) EXPECT_FALSE(Exists(name)) << name;
 }
 
@@ -198,7 +203,9 @@ TEST_F(LargeBoardTest, BulletinWritesCutShortOrFailingLoseNothing) {
 // warnings of the items up to it and none after.
 TEST_F(LargeBoardTest, DiskFullInNewsDatStopsAtTheBlockThatFailed) {
   predictRuns_ = false;  // the check cannot foresee a full disk
-  const std::string news = Items(1, 1000, true);
+  // Three whole write blocks and a part one; the third fails.
+  constexpr int kItems = 3 * kRecordsPerWriteBlock + kRecordsPerWriteBlock / 8;
+  const std::string news = Items(1, kItems, true);
   const std::string log = PathOf("calls");
   ASSERT_EQ(0, RunNews(news, {"FAULT_SHIM_LOG=" + log}).exitStatus);
   std::ifstream in(log);
@@ -217,12 +224,14 @@ TEST_F(LargeBoardTest, DiskFullInNewsDatStopsAtTheBlockThatFailed) {
   RunResult run = RunNews(news, {"FAULT_SHIM_FULL_AT=" + std::to_string(point)});
   EXPECT_EQ(255, run.exitStatus);
   EXPECT_NE(std::string::npos, run.output.find("\r\nDisk full in module HERALDN")) << run.output;
-  // The third block holds items 641 to 960.
-  EXPECT_NE(std::string::npos,
-            run.errors.find("heraldn: news.txt: warning: 959 more header lines cut at their "
-                            "field's width\n"))
+  // The warnings of the items up to the third block's last: the first alone, and
+  // the count of the others.
+  EXPECT_NE(std::string::npos, run.errors.find("heraldn: news.txt: warning: " +
+                                               std::to_string(3 * kRecordsPerWriteBlock - 1) +
+                                               " more header lines cut at their field's width\n"))
       << run.errors;
-  EXPECT_EQ(2 * 320 * 3274, static_cast<long>(ReadFile("news.dat").size()));
+  EXPECT_EQ(2 * kRecordsPerWriteBlock * kNewsItemRecordLength,
+            static_cast<long>(ReadFile("news.dat").size()));
 }
 
 }  // namespace

@@ -17,11 +17,13 @@
 #include <iterator>
 #include <random>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/program_run.h"
 #include "config/settings_record.h"
+#include "support/code_page.h"
 #include "support/console.h"
 #include "support/file_table.h"
 #include "tests/board_fixture.h"
@@ -419,24 +421,39 @@ TEST_F(StatusScreenTest, ASignalDuringTheKeyWaitGivesTheTerminalBackItsSettings)
   }
 }
 
+// Through the pager the preview is the bulletin a pipe receives, without clearing
+// between the items and, on a UTF-8 terminal, with code page 437 as its characters.
 TEST_F(StatusScreenTest, OnATerminalThePreviewShowsTheBulletinThroughThePager) {
   WriteFile("heraldn.cfg", CrLfLines({"PATHTOFILE=NEWS", "ANSEXT=ANS", "USECLEAR=YES", "BOXTYPE=4",
                                       "SEPARATOR=***"}));
   WriteFile("news.txt",
             CrLfLines({"d", "31 Dec 2078", "Caf\x82", "***", "e", "31 Dec 2078", "Two", "***"}));
-  TerminalRun run =
-      RunOnTerminal(board_, {"LC_ALL=C.UTF-8", "PAGER=cat"}, true, "", "", 0, {"--preview"});
-  EXPECT_EQ(0, run.exitStatus);
-  EXPECT_EQ(std::string::npos, run.output.find("\x1b[2J")) << "no clearing between the items";
-  EXPECT_NE(std::string::npos, run.output.find("╔══")) << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("Café"));
-  EXPECT_EQ(2u, [&] {
-    std::size_t count = 0;
-    for (std::size_t at = 0; (at = run.output.find("Heraldane", at)) != std::string::npos; ++at) {
-      ++count;
+  const std::string piped = board_ + ".preview";
+  ASSERT_EQ(0, RunOnTerminal(board_, {"LC_ALL=C"}, true, "", piped, 0, {"--preview"}).exitStatus);
+  std::ifstream in(piped, std::ios::binary);
+  std::ostringstream read;
+  read << in.rdbuf();
+  const std::string bulletin = read.str();
+  unlink(piped.c_str());
+  ASSERT_NE(std::string::npos, bulletin.find("\x1b[2J"));
+  ASSERT_NE(std::string::npos, bulletin.find("Caf\x82"));
+  for (bool utf8 : {true, false}) {
+    std::string shown;
+    for (std::size_t at = 0; at < bulletin.size(); ++at) {
+      const auto byte = static_cast<unsigned char>(bulletin[at]);
+      if (bulletin.compare(at, 4, "\x1b[2J") == 0) {
+        at += 3;
+      } else if (utf8 && byte >= 128) {
+        shown += Cp437ToUtf8(byte);
+      } else {
+        shown += bulletin[at];
+      }
     }
-    return count;
-  }());
+    TerminalRun run = RunOnTerminal(board_, {utf8 ? "LC_ALL=C.UTF-8" : "LC_ALL=C", "PAGER=cat"},
+                                    true, "", "", 0, {"--preview"});
+    EXPECT_EQ(0, run.exitStatus) << utf8;
+    EXPECT_EQ(shown, run.output) << utf8;
+  }
   EXPECT_EQ((Files{"heraldn.cfg", "news.txt"}), ListFiles());
 }
 
@@ -450,7 +467,9 @@ TEST_F(StatusScreenTest, WithoutAKeyboardOrAScreenTheReportDoesNotWait) {
   std::string outputFile = board_ + ".report";
   run = RunOnTerminal(board_, {"LC_ALL=C"}, true, "", outputFile);
   std::ifstream in(outputFile, std::ios::binary);
-  std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ostringstream read;
+  read << in.rdbuf();
+  const std::string output = read.str();
   unlink(outputFile.c_str());
   EXPECT_EQ(255, run.exitStatus);
   EXPECT_EQ(NotFoundLine(board_), run.output);

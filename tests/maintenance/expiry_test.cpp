@@ -6,18 +6,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
+#include "news/news_item_text.h"
+#include "news/news_source.h"
 #include "support/console.h"
 #include "support/file_table.h"
 #include "support/run_error.h"
 #include "support/text_input.h"
 #include "support/whole_file.h"
 #include "tests/board_fixture.h"
+#include "tests/error_of.h"
 
 namespace heraldn {
 namespace {
@@ -75,6 +81,7 @@ class ExpiryRecoveryTest : public testing::BoardFixture {
   const std::string archiveBefore = "Old item\r\n" + std::string(kCtrlZ) + "junk";
   const std::string archiveAfter =
       "Old item\r\n" + CrLfLines({"gone", "1 Jan 1990", "Gone", "***"});
+  const std::string rewritten = CrLfLines({"kept", "1 Jan 2070", "Kept", "***"});
 
   void SetUp() override {
     BoardFixture::SetUp();
@@ -85,7 +92,7 @@ class ExpiryRecoveryTest : public testing::BoardFixture {
   void Lay() {
     WriteFile("news.txt", news);
     WriteFile("News.old", archiveAfter);
-    WriteFile(kRewrittenNewsFile, CrLfLines({"kept", "1 Jan 2070", "Kept", "***"}));
+    WriteFile(kRewrittenNewsFile, rewritten);
     FileIdentity identity = IdentityOf("news.txt");
     intent.appendPosition = 11;
     intent.archiveExisted = true;
@@ -99,58 +106,78 @@ class ExpiryRecoveryTest : public testing::BoardFixture {
   ExpiryIntent intent;
 };
 
-TEST_F(ExpiryRecoveryTest, UnfinishedRewriteIsUndone) {
-  WriteIntent();
-  RecoverInterruptedExpiry();
-  EXPECT_EQ(news, ReadFile("news.txt"));
-  EXPECT_EQ(archiveBefore, ReadFile("News.old"));
-  EXPECT_EQ((Files{"News.old", "news.txt"}), ListFiles());
-}
-
-TEST_F(ExpiryRecoveryTest, UndoRemovesANewsOldThatTheRewriteCreated) {
-  intent.appendPosition = 1;
-  intent.archiveExisted = false;
-  intent.replacedBytes.clear();
-  WriteIntent();
-  RecoverInterruptedExpiry();
-  EXPECT_EQ(news, ReadFile("news.txt"));
-  EXPECT_EQ((Files{"news.txt"}), ListFiles());
-}
-
-TEST_F(ExpiryRecoveryTest, FinishedRewriteIsKept) {
-  // Renamed into place, or deleted when every item had expired.
-  for (bool renamed : {true, false}) {
-    SCOPED_TRACE(renamed ? "news.txt replaced" : "news.txt deleted");
-    Lay();
-    WriteIntent();
-    if (renamed) {
-      RenameFile(kRewrittenNewsFile, "news.txt");
-    } else {
-      DeleteFile(kRewrittenNewsFile);
-      DeleteFile("news.txt");
-    }
-    std::string newsAfter = renamed ? ReadFile("news.txt") : "";
+// What recovery leaves of the board after a run stopped at some point of the
+// rewrite; nullopt where a file is absent.
+TEST_F(ExpiryRecoveryTest, UndoesAnUnfinishedRewriteAndKeepsAFinishedOne) {
+  struct Case {
+    const char* name;
+    std::function<void()> stop;
+    std::optional<std::string> newsAfter;
+    std::optional<std::string> archive;
+    Files files;
+  };
+  const std::vector<Case> cases = {
+      {"an unfinished rewrite is undone",
+       [this] { WriteIntent(); },
+       news,
+       archiveBefore,
+       {"News.old", "news.txt"}},
+      {"the undo removes a News.old that the rewrite created",
+       [this] {
+         intent.appendPosition = 1;
+         intent.archiveExisted = false;
+         intent.replacedBytes.clear();
+         WriteIntent();
+       },
+       news,
+       std::nullopt,
+       {"news.txt"}},
+      {"a rewrite renamed into place is kept",
+       [this] {
+         WriteIntent();
+         RenameFile(kRewrittenNewsFile, "news.txt");
+       },
+       rewritten,
+       archiveAfter,
+       {"News.old", "news.txt"}},
+      {"a deleted news.txt, every item having expired, stays deleted",
+       [this] {
+         WriteIntent();
+         DeleteFile(kRewrittenNewsFile);
+         DeleteFile("news.txt");
+       },
+       std::nullopt,
+       archiveAfter,
+       {"News.old"}},
+      {"an intent cut short is only removed",
+       [this] {
+         WriteFile(kExpiryIntentFile, EncodeExpiryIntent(intent).substr(0, 30));
+         DeleteFile(kRewrittenNewsFile);
+         WriteFile("News.old", archiveBefore);
+       },
+       news,
+       archiveBefore,
+       {"News.old", "news.txt"}},
+      {"no intent touches nothing",
+       [] {},
+       news,
+       archiveAfter,
+       {"News.old", kRewrittenNewsFile, "news.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.stop();
     RecoverInterruptedExpiry();
-    EXPECT_EQ(archiveAfter, ReadFile("News.old"));
-    EXPECT_EQ(newsAfter, renamed ? ReadFile("news.txt") : "");
-    EXPECT_EQ(renamed ? (Files{"News.old", "news.txt"}) : (Files{"News.old"}), ListFiles());
+    if (c.newsAfter) {
+      EXPECT_EQ(*c.newsAfter, ReadFile("news.txt"));
+    }
+    if (c.archive) {
+      EXPECT_EQ(*c.archive, ReadFile("News.old"));
+    }
+    EXPECT_EQ(c.files, ListFiles());
   }
-}
-
-TEST_F(ExpiryRecoveryTest, IntentCutShortIsOnlyRemoved) {
-  WriteFile(kExpiryIntentFile, EncodeExpiryIntent(intent).substr(0, 30));
-  DeleteFile(kRewrittenNewsFile);
-  WriteFile("News.old", archiveBefore);
-  RecoverInterruptedExpiry();
-  EXPECT_EQ(news, ReadFile("news.txt"));
-  EXPECT_EQ(archiveBefore, ReadFile("News.old"));
-  EXPECT_EQ((Files{"News.old", "news.txt"}), ListFiles());
-}
-
-TEST_F(ExpiryRecoveryTest, NoIntentTouchesNothing) {
-  RecoverInterruptedExpiry();
-  EXPECT_EQ(archiveAfter, ReadFile("News.old"));
-  EXPECT_EQ((Files{"News.old", kRewrittenNewsFile, "news.txt"}), ListFiles());
 }
 
 // The stage itself, with expiry dates far enough off to hold on any day the tests
@@ -173,15 +200,6 @@ class ExpireOldNewsTest : public testing::BoardFixture {
     BoardFixture::TearDown();
   }
 
-  int StopNumber() {
-    try {
-      ExpireOldNews();
-    } catch (const RunError& error) {
-      return error.number();
-    }
-    return 0;
-  }
-
   std::string console;
 };
 
@@ -194,7 +212,7 @@ TEST_F(ExpireOldNewsTest, MissingNewsTxtPrintsNothing) {
 
 TEST_F(ExpireOldNewsTest, KeptItemsComeBackWholeAndNewsDatIsLeftToTheImport) {
   std::vector<std::string> lines = {"   kept date line longer than 20", "31 Dec 2078", "Kept"};
-  for (int k = 1; k <= 40; ++k) lines.push_back("body " + std::to_string(k));
+  for (int k = 1; k <= kBodySlots + 5; ++k) lines.push_back("body " + std::to_string(k));
   lines.push_back("***");
   std::vector<std::string> kept = lines;
   kept[0] = "kept date line longer than 20";
@@ -272,6 +290,86 @@ TEST_F(ExpireOldNewsTest, TheRewriteIsTheSameWhereverTheReadBufferEnds) {
   }
 }
 
+// The plan foretells what the maintenance then does: whether it rewrites, whether
+// news.txt is left for the import, and the stop it makes before any change.
+TEST_F(ExpireOldNewsTest, ThePlanIsWhatTheMaintenanceThenDoes) {
+  const std::string kept = CrLfLines({"kept", "31 Dec 2078", "Kept", "***"});
+  const std::string gone = CrLfLines({"gone", "1 Jan 1990", "Gone", "***"});
+  std::string manyKept;
+  for (int item = 1; item < kFirstItemWithoutRecord; ++item) manyKept += kept;
+  struct Case {
+    const char* name;
+    std::optional<std::string> news;
+    bool rewrite;
+    bool newsRemains;
+    int stopLine;  // 0: no stop
+  };
+  const std::vector<Case> cases = {
+      {"no news.txt", std::nullopt, false, false, 0},
+      {"nothing expired", kept + kept, false, true, 0},
+      {"one of two expired", gone + kept, true, true, 0},
+      {"every item expired", gone + gone, true, false, 0},
+      {"every item expired, bytes behind a stray Ctrl-Z", gone + "\x1a" + kept, true, true, 0},
+      {"every item expired, Ctrl-Z at the end", gone + "\x1a\x1a", true, false, 0},
+      {"item 32768 behind an expired one", gone + manyKept, true, true,
+       4 * (kFirstItemWithoutRecord - 1) + 1},
+      {"item 32768, nothing expired", kept + manyKept, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"news.txt", "News.old"}) std::remove(PathOf(name).c_str());
+    if (c.news) WriteFile("news.txt", *c.news);
+    const ExpiryPlan plan = PlanExpiry("***");
+    EXPECT_EQ(c.news.has_value(), plan.newsExists);
+    EXPECT_EQ(c.rewrite, plan.rewrite);
+    EXPECT_EQ(c.newsRemains, plan.newsRemains);
+    ASSERT_EQ(c.stopLine, plan.stop ? plan.stop->context().line : 0);
+    try {
+      ExpireOldNews();
+      EXPECT_FALSE(plan.stop);
+    } catch (const RunError& error) {
+      CloseAllFilesAfterError();
+      ASSERT_TRUE(plan.stop) << error.what();
+      EXPECT_EQ(plan.stop->number(), error.number());
+      EXPECT_EQ(plan.stop->context().message, error.context().message);
+      EXPECT_EQ(*c.news, ReadFile("news.txt"));
+    }
+    EXPECT_EQ(plan.newsRemains, Exists("news.txt"));
+    EXPECT_EQ(plan.rewrite && !plan.stop, Exists("News.old"));
+  }
+}
+
+// What the rewrite writes of an item is what an item given as its texts is written
+// as, whether its lines stand as written or not.
+TEST_F(ExpireOldNewsTest, TheRewriteWritesItemsAsAnItemGivenAsItsTextsIsWritten) {
+  struct Item {
+    ItemHeaderTexts header;
+    std::vector<std::string_view> body;
+    std::string_view separatorLine;
+  };
+  const std::vector<Item> items = {
+      {{"  date  ", "31 Dec 2078", " Kept "}, {"body  ", "  indented", "", "   "}, "  ***  "},
+      {{" date", "1 Jan 1990", "Gone  "}, {"x", "trailing "}, "***"},
+      {{"d", "31 Dec 2078", "h"}, {"plain", "lines"}, "***"},
+      {{"d", "1 Jan 1990", "h"}, {}, "***"},
+  };
+  std::string news;
+  std::string kept;
+  std::string moved;
+  for (const Item& item : items) {
+    news += CrLfLines({std::string(item.header.dateLine), std::string(item.header.expiryLine),
+                       std::string(item.header.headline)});
+    for (std::string_view line : item.body) news += std::string(line) + "\r\n";
+    news += std::string(item.separatorLine) + "\r\n";
+    AppendItemText(item.header.expiryLine.find("1990") == std::string_view::npos ? kept : moved,
+                   item.header, item.body, "***");
+  }
+  WriteFile("news.txt", news);
+  ExpireOldNews();
+  EXPECT_EQ(kept, ReadFile("news.txt"));
+  EXPECT_EQ(moved, ReadFile("News.old"));
+}
+
 // Whatever stops the survey stops the run before any file changes.
 TEST_F(ExpireOldNewsTest, SurveyStopsBeforeAnyChange) {
   const std::string gone = CrLfLines({"gone", "1 Jan 1990", "Gone", "***"});
@@ -290,7 +388,7 @@ TEST_F(ExpireOldNewsTest, SurveyStopsBeforeAnyChange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile("news.txt", c.news);
-    EXPECT_EQ(c.error, StopNumber());
+    EXPECT_EQ(c.error, testing::ErrorOf([] { ExpireOldNews(); }));
     CloseAllFilesAfterError();
     EXPECT_EQ(c.news, ReadFile("news.txt"));
     EXPECT_EQ((Files{"heraldn.dat", "news.txt"}), ListFiles());

@@ -14,14 +14,14 @@
 #include "support/file_table.h"
 #include "support/run_error.h"
 #include "tests/board_fixture.h"
+#include "tests/test_text.h"
 
 namespace heraldn {
 namespace {
 
 using testing::BoardFixture;
 using testing::CrLfLines;
-
-std::string Repeat(int count, char c) { return std::string(static_cast<std::size_t>(count), c); }
+using testing::Repeat;
 
 // A record's texts with their filling blanks removed, for comparing.
 struct Stored {
@@ -141,7 +141,7 @@ TEST_F(NewsSourceTest, EmptySeparatorTextEndsAnItemAtAnEmptyOrBlankLine) {
 TEST_F(NewsSourceTest, AnItemKeepsItsFirst35BodyLines) {
   std::vector<std::string> lines = {"d", "e", "Long"};
   std::vector<std::string> kept;
-  for (int k = 1; k <= 40; ++k) {
+  for (int k = 1; k <= kBodySlots + 5; ++k) {
     lines.push_back("line " + std::to_string(k));
     if (k <= kBodySlots) kept.push_back(lines.back());
   }
@@ -152,27 +152,35 @@ TEST_F(NewsSourceTest, AnItemKeepsItsFirst35BodyLines) {
 }
 
 // Records are built in blocks whose storage serves item after item: a short item
-// after a long one in the same place keeps none of the long one's lines.
+// after a long one in the same place keeps none of the long one's lines. Two write
+// blocks and a part one, so that a slot serves three items, and read back a read
+// block at a time, the last one part full.
 TEST_F(NewsSourceTest, EveryRecordHoldsOnlyItsOwnLines) {
-  constexpr int kItems = 200;
+  constexpr int kItems = 2 * kRecordsPerWriteBlock + ItemRecordReader::kRecordsPerBlock / 2 + 1;
+  static_assert(kItems % kRecordsPerWriteBlock != 0 &&
+                kItems % ItemRecordReader::kRecordsPerBlock != 0);
+  // Items whose numbers lie a write block apart get different lengths.
+  auto bodyLines = [](int n) { return n % 3 == 1 ? 30 : n % 5; };
   std::vector<std::string> lines;
   for (int n = 1; n <= kItems; ++n) {
     for (const char* header : {"d", "e", "h"}) lines.push_back(header);
-    int body = n % 3 == 1 ? 30 : n % 5;
-    for (int k = 0; k < body; ++k) lines.push_back("item " + std::to_string(n));
+    for (int k = 0; k < bodyLines(n); ++k) lines.push_back("item " + std::to_string(n));
     lines.push_back("***");
   }
   ASSERT_EQ(0, Import(CrLfLines(lines)));
-  std::string bytes = ReadFile("news.dat");
-  const auto length = static_cast<std::size_t>(kNewsItemRecordLength);
-  ASSERT_EQ(kItems * length, bytes.size());
-  for (int n = 1; n <= kItems; ++n) {
-    std::string record = bytes.substr(static_cast<std::size_t>(n - 1) * length, length);
-    int body = n % 3 == 1 ? 30 : n % 5;
-    std::size_t unused = 122 + 90 * static_cast<std::size_t>(body);
-    EXPECT_EQ(std::string(3272 - unused, ' '), record.substr(unused, 3272 - unused))
-        << "item " << n;
+  ASSERT_EQ(kItems * static_cast<std::size_t>(kNewsItemRecordLength), ReadFile("news.dat").size());
+  const std::string blankSlot(sizeof(NewsItemRecord::bodyLines[0]), ' ');
+  ItemRecordReader reader;
+  int n = 0;
+  for (const NewsItemRecord* record = reader.Next(); record != nullptr; record = reader.Next()) {
+    ++n;
+    ASSERT_EQ(n, record->itemNumber.Get());
+    for (int k = bodyLines(n); k < kBodySlots; ++k) {
+      EXPECT_EQ(blankSlot, record->bodyLines[k].GetText()) << "item " << n << " slot " << k + 1;
+    }
   }
+  reader.Close();
+  EXPECT_EQ(kItems, n);
 }
 
 TEST_F(NewsSourceTest, EndOfFileInsideAnItemStopsTheRunAfterTheItemsBeforeIt) {
