@@ -67,8 +67,10 @@ class NewsReports final : public ItemReports {
   std::optional<std::string> newsName_;
 };
 
-// How a bulletin name that reaches one of the board's own files is refused.
+// How a bulletin name that reaches one of the board's own files, or another bulletin
+// of the run, is refused.
 constexpr std::string_view kReplacesBoardFile = "would replace the board's own ";
+constexpr std::string_view kReplacesBulletin = "would replace the run's bulletin ";
 
 // A name that cannot be a bulletin is the configuration's fault: the error names the
 // key and its line in heraldn.cfg.
@@ -82,12 +84,17 @@ void BlameConfiguration(RunError& error, const SettingsRecord& settings,
   // gives the whole name is the one to blame.
   bool inExtension = error.number() == kBadFileName && path.find_first_of("*?") == Text::npos &&
                      extension.find_first_of("*?") != Text::npos;
+  // Only the key of a file made from the ANSI bulletin can make it reach another.
+  const bool replacesBulletin =
+      error.number() == kBadFileName && context.message.rfind(kReplacesBulletin, 0) == 0;
+  inExtension = inExtension || replacesBulletin;
   const char* key = inExtension || bulletin.wholeName ? extensionKey : "PATHTOFILE";
   const Text& value = bulletin.wholeName ? name : (inExtension ? extension : path);
   std::string message = std::string(key) + " " + Quoted(value) + ": ";
   if (error.number() == kPathNotFound) {
     message += "the directory of the bulletin " + Quoted(name) + " does not exist";
-  } else if (error.number() == kBadFileName && context.message.rfind(kReplacesBoardFile, 0) == 0) {
+  } else if (replacesBulletin || (error.number() == kBadFileName &&
+                                  context.message.rfind(kReplacesBoardFile, 0) == 0)) {
     message += "the bulletin " + Quoted(name) + " " + context.message;
   } else {
     message += context.message;
@@ -112,11 +119,27 @@ void RefuseBoardFileName(const ResolvedName& name) {
 
 // The bulletin's name resolved once; a name that cannot be a bulletin is blamed on
 // the configuration.
-ResolvedName BulletinTarget(const SettingsRecord& settings, const BulletinFormat& bulletin,
-                            const Text& nameText) {
+// A file made from the ANSI bulletin (a row without an extension field of its own)
+// written over another bulletin of the run would take that bulletin's place.
+void RefuseOtherBulletinName(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+                             const BulletinFormat& bulletin, const ResolvedName& name) {
+  if (bulletin.extension != nullptr) return;
+  for (const BulletinFormat& other : kBulletinFormats) {
+    if (&other == &bulletin) continue;
+    const Text otherName = other.NameIn(settings, outputs);
+    if (!otherName.empty() && NamesReachSameFile(name, ResolveName(otherName))) {
+      ErrorStop(kBadFileName,
+                {DisplayName(name), 0, 0, std::string(kReplacesBulletin) + otherName});
+    }
+  }
+}
+
+ResolvedName BulletinTarget(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+                            const BulletinFormat& bulletin, const Text& nameText) {
   try {
     ResolvedName name = ResolveName(nameText);
     RefuseBoardFileName(name);
+    RefuseOtherBulletinName(settings, outputs, bulletin, name);
     return name;
   } catch (RunError& error) {
     BlameConfiguration(error, settings, bulletin, nameText);
@@ -131,7 +154,7 @@ void WriteBulletin(const BulletinFormat& bulletin) {
   const OutputSettingsRecord outputs = ReadOutputSettings();
   const Text nameText = bulletin.NameIn(settings, outputs);
   if (nameText.empty()) return;
-  const ResolvedName name = BulletinTarget(settings, bulletin, nameText);
+  const ResolvedName name = BulletinTarget(settings, outputs, bulletin, nameText);
   if (!FileExists(kNewsSource)) {
     if (FileExists(name)) DeleteFile(name);
     return;
@@ -175,7 +198,7 @@ Text CheckBulletin(const SettingsRecord& settings, const OutputSettingsRecord& o
   Text nameText = bulletin.NameIn(settings, outputs);
   if (nameText.empty()) return "";
   try {
-    const ResolvedName name = BulletinTarget(settings, bulletin, nameText);
+    const ResolvedName name = BulletinTarget(settings, outputs, bulletin, nameText);
     if (!news) {
       if (FileExists(name)) CheckDeletable(name);
       return nameText;

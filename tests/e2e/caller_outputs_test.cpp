@@ -157,6 +157,12 @@ TEST_F(CallerOutputsTest, TheCheckNamesThemAndTheirNamesAreRefusedAsABulletin) {
        "so this value is taken\n"
        "heraldn: heraldn.cfg:17: PATHTOFILE \"HERALDN\": the bulletin \"HERALDN.dat\" would "
        "replace the board's own heraldn.dat\n"},
+      {"UTF8EXT=ans",
+       "heraldn: heraldn.cfg:16: UTF8EXT \"ans\": the bulletin \"BULL.ans\" would replace the "
+       "run's bulletin BULL.ANS\n"},
+      {"HTMLFILE=bull.asc",
+       "heraldn: heraldn.cfg:16: HTMLFILE \"bull.asc\": the bulletin \"bull.asc\" would replace "
+       "the run's bulletin BULL.ASC\n"},
       {"HTMLFILE=nowhere/news.html",
        "heraldn: heraldn.cfg:16: HTMLFILE \"nowhere/news.html\": the directory of the bulletin "
        "\"nowhere/news.html\" does not exist\n"},
