@@ -24,7 +24,7 @@ void BbsTerminal::Feed(std::string_view bytes) {
       case State::kText:
         if (byte == kEscapeByte) {
           state_ = State::kEscape;
-        } else if (byte < 32 && byte != 127) {
+        } else if (byte < 32) {
           Control(byte);
         } else {
           Draw(byte);

@@ -239,6 +239,7 @@ bool Screenshot(const std::string& chromium, const std::string& page, const std:
   pid_t child = fork();
   if (child == 0) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     freopen("/dev/null", "w", stdout);
