@@ -45,8 +45,8 @@ class BbsTerminal {
   BbsTerminal& operator=(const BbsTerminal&) = delete;
 
   void Feed(std::string_view bytes);
-  // Hands on the rows still held and ends the last screen; a screen nothing was
-  // drawn on gives no rows, and is no screen when it is the only one.
+  // Hands on the rows still held and ends the last screen; bytes that made no row
+  // make no screen.
   void Finish();
 
  private:
@@ -67,8 +67,7 @@ class BbsTerminal {
   int column_ = 0;
   int savedRow_ = 0;
   int savedColumn_ = 0;
-  bool drawn_ = false;    // whether anything was drawn on this screen
-  bool screens_ = false;  // whether a screen was handed on
+  bool drawn_ = false;  // whether anything was drawn on this screen
   // The colours in force: the SGR colour index 0-7 and the bold, which brightens it.
   int foreground_ = 7;
   int background_ = 0;
