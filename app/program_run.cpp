@@ -170,9 +170,11 @@ Text ExtensionList(const SettingsRecord& settings, const OutputSettingsRecord& o
     if (bulletin.extension != nullptr) {
       const FixedField<3>& extension = settings.*bulletin.extension;
       if (!Trim(extension.GetText()).empty()) list += "(." + extension.GetText() + ")";
-    } else if (std::string_view(bulletin.extensionKey) == "UTF8EXT" &&
-               !Utf8Extension(outputs).empty()) {
-      list += "(." + Utf8Extension(outputs) + ")";
+    } else if (!bulletin.wholeName) {
+      // A row that names itself PATHTOFILE "." its key's value, when asked for.
+      const Text name = bulletin.NameIn(settings, outputs);
+      const std::size_t path = Trim(settings.outputPath.GetText()).size();
+      if (!name.empty()) list += "(." + name.substr(path + 1) + ")";
     }
   }
   return list;

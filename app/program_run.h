@@ -30,8 +30,8 @@ bool AcquireBoard(RunLock& lock, int waitSeconds);
 
 // The status screen, the maintenance when it is on, then the news import.
 void ImportNewsSource();
-// "(.ANS)(.ASC)(.TXT)": each extension set, shown as stored, blanks included; the
-// UTF-8 variant's "(.UTF8ANS)" after the ANSI one when it is asked for.
+// "(.ANS)(.ASC)(.TXT)": each extension set, shown as stored, blanks included, in the
+// order of the table; the UTF-8 variant's "(.UTF8ANS)" when it is asked for.
 Text ExtensionList(const SettingsRecord& settings,
                    const OutputSettingsRecord& outputs = OutputSettingsRecord::None());
 // Deletes news.dat and heraldn.dat when they exist.
