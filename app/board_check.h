@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/board_prediction.h"
-#include "support/run_error.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 

@@ -6,11 +6,11 @@
 #include "config/configuration.h"
 #include "maintenance/date_values.h"
 #include "news/news_source.h"
-#include "support/diagnostics.h"
-#include "support/file_names.h"
-#include "support/file_table.h"
-#include "support/text_input.h"
-#include "support/whole_file.h"
+#include "support/access/file_names.h"
+#include "support/files/file_table.h"
+#include "support/files/text_input.h"
+#include "support/files/whole_file.h"
+#include "support/report/diagnostics.h"
 
 namespace heraldn {
 

@@ -10,7 +10,7 @@
 #include "config/settings_record.h"
 #include "maintenance/expiry.h"
 #include "news/news_item_record.h"
-#include "support/run_error.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 

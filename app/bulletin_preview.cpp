@@ -19,12 +19,12 @@
 #include "bulletin/utf8_bulletin.h"
 #include "bulletin/web_bulletin.h"
 #include "bulletin/web_page.h"
-#include "support/code_page.h"
-#include "support/console.h"
-#include "support/diagnostics.h"
-#include "support/fd.h"
-#include "support/file_table.h"
-#include "support/run_lock.h"
+#include "support/access/run_lock.h"
+#include "support/files/file_table.h"
+#include "support/os/fd.h"
+#include "support/report/console.h"
+#include "support/report/diagnostics.h"
+#include "support/text/code_page.h"
 
 namespace heraldn {
 
@@ -121,7 +121,9 @@ int PreviewBulletin(int waitSeconds, PreviewForm form) {
     CloseAllFilesAfterError();
     lock.Release();
     WriteWarnings();
-    WriteErrorLine(error);
+    RunError shown = error;
+    AddLfHint(shown);
+    WriteErrorLine(shown);
     return kStopped;
   }
   lock.Release();

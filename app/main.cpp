@@ -12,9 +12,9 @@
 #include "app/options.h"
 #include "app/program_run.h"
 #include "maintenance/country_settings.h"
-#include "support/console.h"
-#include "support/diagnostics.h"
-#include "support/fd.h"
+#include "support/os/fd.h"
+#include "support/report/console.h"
+#include "support/report/diagnostics.h"
 
 namespace {
 

@@ -106,6 +106,13 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       case ':':
         return UsageError("option '" + std::string(argv[optind - 1]) + "' needs an argument");
       default:
+        // Every short option is valid, so one getopt names here came as "--check=yes".
+        for (const auto* known = kLongOptions; known->name != nullptr; ++known) {
+          if (optopt != 0 && known->val == optopt && known->has_arg == no_argument) {
+            return UsageError("option '--" + std::string(known->name) +
+                              "' doesn't allow an argument");
+          }
+        }
         if (optopt != 0)
           return UsageError(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
         return UsageError("unrecognized option '" + std::string(argv[optind - 1]) + "'");

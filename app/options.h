@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/run_lock.h"
+#include "support/access/run_lock.h"
 
 namespace heraldn {
 

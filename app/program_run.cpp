@@ -13,15 +13,16 @@
 #include "config/configuration.h"
 #include "maintenance/expiry.h"
 #include "news/news_source.h"
-#include "support/board_owner.h"
-#include "support/console.h"
-#include "support/diagnostics.h"
-#include "support/file_names.h"
-#include "support/file_table.h"
-#include "support/open_policy.h"
-#include "support/run_error.h"
-#include "support/run_lock.h"
-#include "support/whole_file.h"
+#include "support/access/board_owner.h"
+#include "support/access/file_names.h"
+#include "support/access/open_policy.h"
+#include "support/access/root_trust.h"
+#include "support/access/run_lock.h"
+#include "support/files/file_table.h"
+#include "support/files/whole_file.h"
+#include "support/report/console.h"
+#include "support/report/diagnostics.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 
@@ -37,17 +38,6 @@ void RunStages() {
     CloseAllFiles();
   }
   RemoveWorkFiles();
-}
-
-// The hint for a heraldn.cfg that reads as one single line, added to whatever error
-// stops the run after it.
-void AddLfHint(RunError& error) {
-  if (!ConfigurationLinesEndInLfOnly()) return;
-  std::string& message = error.context().message;
-  if (message.empty()) message = ErrorMessage(error.number());
-  message +=
-      " (heraldn.cfg's lines end in LF alone, so it reads as one single line; unix2dos "
-      "converts it)";
 }
 
 // A run left waiting for a key must not hold up the next one, so the lock goes first.
@@ -68,9 +58,22 @@ void ReportError(RunError& error, RunLock& lock) {
 
 }  // namespace
 
+void AddLfHint(RunError& error) {
+  if (!ConfigurationLinesEndInLfOnly()) return;
+  std::string& message = error.context().message;
+  if (message.empty()) message = ErrorMessage(error.number());
+  message +=
+      " (heraldn.cfg's lines end in LF alone, so it reads as one single line; unix2dos "
+      "converts it)";
+}
+
 void PrepareBoardAccess() {
   SetOwnFileNames({kSettingsFile, kItemFile, kExpiryIntentFile, kRewrittenNewsFile});
   ActAsBoardOwner();
+  if (!TrustsOnlyRoot()) return;
+  // Root's run reads its orders from heraldn.cfg, and appends to News.old in place.
+  RequireRootAlone(ResolveName(kConfigurationFile));
+  RequireSingleName(ResolveName(kArchive));
 }
 
 namespace {

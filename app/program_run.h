@@ -6,7 +6,8 @@
 
 #include "config/output_settings_record.h"
 #include "config/settings_record.h"
-#include "support/run_lock.h"
+#include "support/access/run_lock.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 
@@ -17,8 +18,11 @@ namespace heraldn {
 int RunProgram(int waitSeconds = kDefaultLockWaitSeconds);
 
 // Before anything is opened: the run's own names, and a root run in another user's
-// board acting as that user.
+// board acting as that user, or in root's own trusting only what root alone wrote.
 void PrepareBoardAccess();
+// The hint for a heraldn.cfg that reads as one single line, added to the error that
+// stops the run after it (or the first the check finds).
+void AddLfHint(RunError& error);
 // Warns of board files that stand in the directory in two spellings.
 void WarnAboutTwoSpellings();
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/ordered_work.h"
-#include "support/record_file.h"
-#include "support/text.h"
+#include "support/files/record_file.h"
+#include "support/os/ordered_work.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 

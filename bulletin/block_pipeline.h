@@ -11,7 +11,7 @@
 #include "bulletin/item_format.h"
 #include "news/news_item_record.h"
 #include "news/news_source.h"
-#include "support/replacement_file.h"
+#include "support/files/replacement_file.h"
 
 namespace heraldn {
 

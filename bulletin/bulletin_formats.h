@@ -10,8 +10,8 @@
 #include "bulletin/item_format.h"
 #include "config/output_settings_record.h"
 #include "config/settings_record.h"
-#include "support/replacement_file.h"
-#include "support/text.h"
+#include "support/files/replacement_file.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 

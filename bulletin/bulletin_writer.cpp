@@ -15,14 +15,14 @@
 #include "config/configuration.h"
 #include "config/output_settings_record.h"
 #include "news/news_source.h"
-#include "support/console.h"
-#include "support/diagnostics.h"
-#include "support/file_names.h"
-#include "support/file_table.h"
-#include "support/ordered_work.h"
-#include "support/replacement_file.h"
-#include "support/run_error.h"
-#include "support/whole_file.h"
+#include "support/access/file_names.h"
+#include "support/files/file_table.h"
+#include "support/files/replacement_file.h"
+#include "support/files/whole_file.h"
+#include "support/os/ordered_work.h"
+#include "support/report/console.h"
+#include "support/report/diagnostics.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 

@@ -11,8 +11,8 @@
 #include "config/output_settings_record.h"
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
-#include "support/run_error.h"
-#include "support/text.h"
+#include "support/report/run_error.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 

@@ -9,7 +9,7 @@
 #include "bulletin/ansi_colour.h"
 #include "bulletin/header_box.h"
 #include "bulletin/markup.h"
-#include "support/text.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 

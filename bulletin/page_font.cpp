@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "support/diagnostics.h"
-#include "support/fd.h"
+#include "support/os/fd.h"
+#include "support/report/diagnostics.h"
 
 namespace heraldn {
 

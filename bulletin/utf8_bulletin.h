@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "config/settings_record.h"
-#include "support/text.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 

@@ -1,7 +1,7 @@
 #include "bulletin/utf8_variant.h"
 
 #include "bulletin/ansi_colour.h"
-#include "support/code_page.h"
+#include "support/text/code_page.h"
 
 namespace heraldn {
 

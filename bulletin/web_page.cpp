@@ -3,7 +3,7 @@
 #include <string>
 
 #include "bulletin/page_font.h"
-#include "support/code_page.h"
+#include "support/text/code_page.h"
 
 namespace heraldn {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "bulletin/bbs_terminal.h"
-#include "support/text.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "config/board_files.h"
-#include "support/diagnostics.h"
-#include "support/file_names.h"
-#include "support/file_table.h"
-#include "support/number.h"
-#include "support/run_error.h"
-#include "support/text_input.h"
-#include "support/whole_file.h"
+#include "support/access/file_names.h"
+#include "support/files/file_table.h"
+#include "support/files/text_input.h"
+#include "support/files/whole_file.h"
+#include "support/report/diagnostics.h"
+#include "support/report/run_error.h"
+#include "support/text/number.h"
 
 namespace heraldn {
 

@@ -7,7 +7,7 @@
 
 #include "config/output_settings_record.h"
 #include "config/settings_record.h"
-#include "support/run_error.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 

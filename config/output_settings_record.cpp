@@ -1,8 +1,8 @@
 #include "config/output_settings_record.h"
 
 #include "config/board_files.h"
-#include "support/file_table.h"
-#include "support/record_file.h"
+#include "support/files/file_table.h"
+#include "support/files/record_file.h"
 
 namespace heraldn {
 

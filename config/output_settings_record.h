@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "config/settings_record.h"
-#include "support/fixed_field.h"
+#include "support/text/fixed_field.h"
 
 namespace heraldn {
 

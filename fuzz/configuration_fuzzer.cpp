@@ -20,8 +20,8 @@
 #include "config/output_settings_record.h"
 #include "config/settings_record.h"
 #include "fuzz/fuzz_files.h"
-#include "support/file_table.h"
-#include "support/run_error.h"
+#include "support/files/file_table.h"
+#include "support/report/run_error.h"
 
 namespace {
 

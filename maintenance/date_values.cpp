@@ -3,8 +3,9 @@
 #include <array>
 #include <ctime>
 #include <optional>
+#include <string>
 
-#include "support/run_error.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 namespace {
@@ -193,8 +194,15 @@ std::optional<Date> DateOfGroup(const Part* group, std::size_t count, DateOrder 
 
 bool IsAmOrPm(const Part& part) { return part.kind == PartKind::kAm || part.kind == PartKind::kPm; }
 
+// A date that the text's form names but the calendar has not.
+struct RejectedDate {
+  bool named = false;
+  Date date{};
+  bool numeric = false;  // the date order decided the reading
+};
+
 std::optional<std::int32_t> DayNumberOfText(std::string_view text, const CountrySettings& settings,
-                                            int currentYear) {
+                                            int currentYear, RejectedDate* rejected = nullptr) {
   text = text.substr(0, kMaxDateTextLength);
   text = text.substr(0, text.find('\0'));
   std::size_t start = 0;
@@ -258,11 +266,37 @@ std::optional<std::int32_t> DayNumberOfText(std::string_view text, const Country
     if (IsAmOrPm(group[i]) || group[i].after == Separator::kTime) return std::nullopt;
   }
   const std::optional<Date> date = DateOfGroup(group, groupCount, settings.dateOrder, currentYear);
-  if (!date || !IsValidDate(date->year, date->month, date->day)) return std::nullopt;
+  if (!date) return std::nullopt;
+  if (!IsValidDate(date->year, date->month, date->day)) {
+    if (rejected != nullptr) {
+      rejected->named = true;
+      rejected->date = *date;
+      rejected->numeric = true;
+      for (std::size_t i = 0; i < groupCount; ++i) {
+        if (group[i].kind != PartKind::kNumber) rejected->numeric = false;
+      }
+    }
+    return std::nullopt;
+  }
   const std::int32_t dayNumber = DayNumberFromDate(date->year, date->month, date->day);
   // A time on a day before day 0 would move the day once cut toward zero.
   if (hasTime && dayNumber < 0) return std::nullopt;
   return dayNumber;
+}
+
+// What the calendar lacks of a date.
+std::string WhatTheCalendarLacks(const Date& date) {
+  if (date.month < 1 || date.month > 12) return "there is no month " + std::to_string(date.month);
+  const std::string month(kMonthNames[static_cast<std::size_t>(date.month - 1)]);
+  if (date.day < 1) return "there is no day 0";
+  if (!IsValidDate(2000, date.month, date.day)) {
+    return month + " has no day " + std::to_string(date.day);
+  }
+  if (date.year < 1753 || date.year > 2078) {
+    return "the year " + std::to_string(date.year) + " lies outside 1753 to 2078";
+  }
+  return month + " " + std::to_string(date.year) + " has no day 29, since " +
+         std::to_string(date.year) + " is no leap year";
 }
 
 std::tm LocalDate() {
@@ -313,6 +347,21 @@ std::int32_t DateTextToDayNumber(std::string_view text, const CountrySettings& s
 
 std::int32_t DateTextToDayNumber(std::string_view text) {
   return DateTextToDayNumber(text, CurrentCountrySettings(), CurrentYear());
+}
+
+std::string WhyNoDate(std::string_view text, const CountrySettings& settings, int currentYear) {
+  RejectedDate rejected;
+  DayNumberOfText(text, settings, currentYear, &rejected);
+  if (!rejected.named) return "";
+  std::string why = WhatTheCalendarLacks(rejected.date);
+  if (rejected.numeric) {
+    why += " (dates are read " + DateOrderText(settings) + " here, from the locale's date format)";
+  }
+  return why;
+}
+
+std::string WhyNoDate(std::string_view text) {
+  return WhyNoDate(text, CurrentCountrySettings(), CurrentYear());
 }
 
 std::optional<std::int32_t> DayNumberOfDateText(std::string_view text) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "maintenance/country_settings.h"
@@ -41,6 +42,13 @@ std::optional<std::int32_t> DayNumberOfDateText(std::string_view text, int curre
 // date, and a time on a date before 30 December 1899.
 std::int32_t DateTextToDayNumber(std::string_view text, const CountrySettings& settings,
                                  int currentYear);
+
+// Why the text is no date, for the sysop: what the calendar lacks of the date its form
+// names ("February has no day 31"), with the date order where that decided the
+// reading (numeric forms); "" when the form names no date at all.
+std::string WhyNoDate(std::string_view text, const CountrySettings& settings, int currentYear);
+// The same with the run's settings and year.
+std::string WhyNoDate(std::string_view text);
 
 // The year of the system clock's current local date.
 int CurrentYear();

@@ -12,14 +12,14 @@
 #include "maintenance/date_values.h"
 #include "news/news_item_text.h"
 #include "news/news_source.h"
-#include "support/byte_file.h"
-#include "support/console.h"
-#include "support/diagnostics.h"
-#include "support/file_table.h"
-#include "support/replacement_file.h"
-#include "support/run_error.h"
-#include "support/text_input.h"
-#include "support/whole_file.h"
+#include "support/files/byte_file.h"
+#include "support/files/file_table.h"
+#include "support/files/replacement_file.h"
+#include "support/files/text_input.h"
+#include "support/files/whole_file.h"
+#include "support/report/console.h"
+#include "support/report/diagnostics.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 
@@ -95,9 +95,9 @@ ExpiryPlan PlanExpiry(const Text& separator, ErrorCollector* collector) {
 }
 
 std::string ExpiryTextIsNoDate(int item, std::string_view expiryText) {
-  return "item " + std::to_string(item) + ": expiry text " + Quoted(expiryText) +
-         " is not a date (dates are read " + DateOrderText(CurrentCountrySettings()) +
-         " here, from the locale's date format)";
+  const std::string why = WhyNoDate(expiryText);
+  return "item " + std::to_string(item) + ": expiry text " + Quoted(expiryText) + " is not a date" +
+         (why.empty() ? "" : ": " + why);
 }
 
 void CheckRewrite(ErrorCollector* collector) {

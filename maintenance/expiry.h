@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/run_error.h"
-#include "support/text.h"
-#include "support/whole_file.h"
+#include "support/files/whole_file.h"
+#include "support/report/run_error.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 

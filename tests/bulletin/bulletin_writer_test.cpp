@@ -14,11 +14,11 @@
 #include "bulletin/header_box.h"
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
-#include "support/console.h"
-#include "support/file_table.h"
-#include "support/record_file.h"
-#include "support/run_error.h"
-#include "support/whole_file.h"
+#include "support/files/file_table.h"
+#include "support/files/record_file.h"
+#include "support/files/whole_file.h"
+#include "support/report/console.h"
+#include "support/report/run_error.h"
 #include "tests/board_fixture.h"
 
 namespace heraldn {

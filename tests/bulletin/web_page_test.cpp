@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bulletin/page_font.h"
-#include "support/diagnostics.h"
+#include "support/report/diagnostics.h"
 
 namespace heraldn {
 namespace {

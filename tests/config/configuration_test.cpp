@@ -9,8 +9,8 @@
 
 #include "config/output_settings_record.h"
 #include "config/settings_record.h"
-#include "support/file_table.h"
-#include "support/run_error.h"
+#include "support/files/file_table.h"
+#include "support/report/run_error.h"
 #include "tests/board_fixture.h"
 #include "tests/error_of.h"
 
@@ -365,7 +365,7 @@ class SettingsFileTest : public testing::BoardFixture {
   }
 };
 
-TEST_F(SettingsFileTest, ReadSettingsGivesRecord1AndZerosWhenItIsMissing) {
+TEST_F(SettingsFileTest, ReadSettingsGivesRecord1) {
   ExpectedRecord expected;
   expected.Sysop("Owl").Separator(" *** ");
   WriteFile("heraldn.dat", expected.bytes() + "second record");
@@ -373,11 +373,39 @@ TEST_F(SettingsFileTest, ReadSettingsGivesRecord1AndZerosWhenItIsMissing) {
   EXPECT_EQ(expected.bytes(), std::string(reinterpret_cast<const char*>(&settings), 217));
   EXPECT_EQ("***", SeparatorText(settings));
   EXPECT_EQ(1, AvailableFileNumber());
+}
 
-  unlink(PathOf("heraldn.dat").c_str());
-  settings = ReadSettings();
-  EXPECT_EQ(std::string(217, '\0'), std::string(reinterpret_cast<const char*>(&settings), 217));
-  EXPECT_EQ(std::string(5, '\0'), SeparatorText(settings));
+// A record that reads back as zeros was lost after the run wrote it: the error says
+// so instead of blaming a setting of heraldn.cfg for the zeros.
+TEST_F(SettingsFileTest, ASettingsFileThatLostItsRecordStopsTheRunSayingSo) {
+  struct Case {
+    const char* name;
+    const char* bytes;  // nullptr: no file
+    int number;
+    std::string message;
+  };
+  const std::string lost = ", so the settings read from heraldn.cfg are lost; run heraldn again";
+  const Case cases[] = {
+      {"removed", nullptr, 53,
+       "heraldn.dat changed during the run: another program removed it" + lost},
+      {"emptied", "", 62,
+       "heraldn.dat changed during the run: another program replaced or emptied it" + lost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(PathOf("heraldn.dat").c_str());
+    if (c.bytes != nullptr) WriteFile("heraldn.dat", c.bytes);
+    try {
+      ReadSettings();
+      ADD_FAILURE() << "no stop";
+    } catch (const RunError& error) {
+      EXPECT_EQ(c.number, error.number());
+      EXPECT_EQ("heraldn.dat", error.context().file);
+      EXPECT_EQ(0, error.context().line);
+      EXPECT_EQ(c.message, error.context().message);
+    }
+    EXPECT_EQ(1, AvailableFileNumber()) << "the file is closed";
+  }
 }
 
 TEST_F(SettingsFileTest, OutputSettingsAreRecord2AndNoneWithoutIt) {

@@ -13,6 +13,10 @@
  *   FAULT_SHIM_SHORT_WRITES=N each write takes at most N bytes and returns that
  *                             short count, as a write may on a signal or a pipe;
  *                             a program that does not loop loses the rest,
+ *   FAULT_SHIM_FAIL_READ=name every read of the file of that base name fails with
+ *                             EIO where it would return bytes, as over a bad
+ *                             block; a read at or past the file's end still finds
+ *                             the end. Reads are not counted calls,
  *   FAULT_SHIM_LOG=path       one line per counted call, for reading the points:
  *                             "number call file", the file by its base name (a
  *                             directory's fsync by the directory's), and after an
@@ -36,6 +40,7 @@
 #include <unistd.h>
 
 static long killBefore, killAfter, fullAt, shortWrites;
+static const char* failRead;
 static long calls;
 static int logFd = -1;
 static int started;
@@ -69,6 +74,7 @@ static void Start(void) {
   killAfter = EnvNumber("FAULT_SHIM_KILL_AFTER");
   fullAt = EnvNumber("FAULT_SHIM_FULL_AT");
   shortWrites = EnvNumber("FAULT_SHIM_SHORT_WRITES");
+  failRead = getenv("FAULT_SHIM_FAIL_READ");
   dl_iterate_phdr(FindProgram, NULL);
   const char* log = getenv("FAULT_SHIM_LOG");
   if (log) {
@@ -89,21 +95,32 @@ static void Note(const char* call, const char* what) {
   if (n > 0) REAL(write)(logFd, line, (size_t)n < sizeof line ? (size_t)n : sizeof line - 1);
 }
 
-static void NoteFd(const char* call, int fd) {
-  if (logFd < 0) return;
-  char link[64], path[400];
+/* The base name of the file open at fd (a directory's own), in path's storage. */
+static const char* BaseName(int fd, char* path, size_t size) {
+  char link[64];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, path, sizeof path - 1);
+  ssize_t n = readlink(link, path, size - 1);
   path[n > 0 ? n : 0] = 0;
   const char* base = strrchr(path, '/');
-  Note(call, base ? base + 1 : path);
+  return base ? base + 1 : path;
+}
+
+static void NoteFd(const char* call, int fd) {
+  if (logFd < 0) return;
+  char path[400];
+  Note(call, BaseName(fd, path, sizeof path));
+}
+
+/* Whether the call comes from the program, not from the shim or another library. */
+static int ByProgram(void* caller) {
+  Start();
+  ElfW(Addr) from = (ElfW(Addr))caller;
+  return !inside && from >= programStart && from < programEnd;
 }
 
 /* Before a call: true when it counts, made by the program and not by the shim. */
 static int Enter(void* caller) {
-  Start();
-  ElfW(Addr) from = (ElfW(Addr))caller;
-  if (inside || from < programStart || from >= programEnd) return 0;
+  if (!ByProgram(caller)) return 0;
   ++calls;
   if (calls == killBefore) kill(getpid(), SIGKILL);
   return 1;
@@ -238,6 +255,41 @@ ssize_t pwritev(int fd, const struct iovec* parts, int n, off_t offset) {
 ssize_t pwritev64(int fd, const struct iovec* parts, int n, off_t offset) {
   if (fd <= 2 || n <= 0) return REAL(pwritev64)(fd, parts, n, offset);
   return WriteCommon(CALLER, "pwritev", fd, parts[0].iov_base, parts[0].iov_len, offset, 1);
+}
+
+/* Whether the program's read at offset of fd (-1: the descriptor's own offset) meets
+ * bytes of the file that FAULT_SHIM_FAIL_READ names. */
+static int FailsRead(void* caller, int fd, off_t offset) {
+  if (fd <= 2 || !ByProgram(caller) || failRead == NULL) return 0;
+  char path[400];
+  if (strcmp(BaseName(fd, path, sizeof path), failRead) != 0) return 0;
+  if (offset < 0) offset = lseek(fd, 0, SEEK_CUR);
+  struct stat info;
+  return fstat(fd, &info) == 0 && offset < info.st_size;
+}
+
+ssize_t read(int fd, void* data, size_t count) {
+  if (FailsRead(CALLER, fd, -1)) {
+    errno = EIO;
+    return -1;
+  }
+  return REAL(read)(fd, data, count);
+}
+
+static ssize_t PositionedRead(void* caller, int fd, void* data, size_t count, off_t offset) {
+  if (FailsRead(caller, fd, offset)) {
+    errno = EIO;
+    return -1;
+  }
+  return REAL(pread)(fd, data, count, offset);
+}
+
+ssize_t pread(int fd, void* data, size_t count, off_t offset) {
+  return PositionedRead(CALLER, fd, data, count, offset);
+}
+
+ssize_t pread64(int fd, void* data, size_t count, off_t offset) {
+  return PositionedRead(CALLER, fd, data, count, offset);
 }
 
 static int TruncateCommon(void* caller, int fd, off_t length) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bulletin/bbs_terminal.h"
-#include "support/code_page.h"
+#include "support/text/code_page.h"
 #include "tests/board_fixture.h"
 
 #ifdef HERALDN_HAVE_VTERM
