@@ -38,6 +38,7 @@ std::unique_ptr<ItemFormat> PageRowFormat(const SettingsRecord& settings,
 Text PageRowName(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
                  const BulletinFormat& row);
 std::unique_ptr<BulletinBytes> PageRowBytes(const SettingsRecord& settings, ReplacementFile& file);
+void CheckPageRow();
 
 struct BulletinFormat {
   // The heraldn.cfg key of the extension (of the whole name, for the web page), named
@@ -59,6 +60,8 @@ struct BulletinFormat {
                                               ReplacementFile& file) = nullptr;
   // Whether its name is the whole of its key's value, not PATHTOFILE and an extension.
   bool wholeName = false;
+  // For a check: what else writing it would warn of; nullptr: nothing.
+  void (*checkMore)() = nullptr;
 
   Text NameIn(const SettingsRecord& settings, const OutputSettingsRecord& outputs) const {
     return name(settings, outputs, *this);
@@ -69,7 +72,8 @@ struct BulletinFormat {
 inline constexpr std::array kBulletinFormats{
     BulletinFormat{"ANSEXT", &SettingsRecord::ansiExtension, true, &AnsiRowFormat},
     BulletinFormat{"UTF8EXT", nullptr, false, &Utf8RowFormat, &Utf8RowName},
-    BulletinFormat{"HTMLFILE", nullptr, false, &PageRowFormat, &PageRowName, &PageRowBytes, true},
+    BulletinFormat{"HTMLFILE", nullptr, false, &PageRowFormat, &PageRowName, &PageRowBytes, true,
+                   &CheckPageRow},
     BulletinFormat{"ASCIIEXT", &SettingsRecord::asciiExtension, false, &PlainRowFormat},
     BulletinFormat{"TEXTEXT", &SettingsRecord::textExtension, false, &PlainRowFormat},
 };

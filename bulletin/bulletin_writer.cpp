@@ -203,6 +203,7 @@ Text CheckBulletin(const SettingsRecord& settings, const OutputSettingsRecord& o
       if (FileExists(name)) CheckDeletable(name);
       return nameText;
     }
+    if (bulletin.checkMore != nullptr) bulletin.checkMore();
     ReplacementFile::CheckTarget(name);
     const ResolvedName temporary =
         ResolveBeside(name, Text(LastComponent(name)) + Text(kTemporarySuffix));

@@ -77,6 +77,9 @@ Text PageRowName(const SettingsRecord& /*settings*/, const OutputSettingsRecord&
   return HtmlFileName(outputs);
 }
 
+// A missing font is warned of as the run would.
+void CheckPageRow() { ReadPageFont(); }
+
 std::unique_ptr<BulletinBytes> PageRowBytes(const SettingsRecord& settings, ReplacementFile& file) {
   return std::make_unique<PageBytes>(settings, file);
 }
