@@ -112,7 +112,7 @@ TEST_F(CallerOutputsTest, TheWebPageLeavesOutThePauseLineAndThePreviewKeepsIt) {
   EXPECT_NE(std::string::npos, page.find("I ♥ BBS"));
   EXPECT_NE(std::string::npos, page.find("<span class=\"f7 b0 k\">blink"));
   EXPECT_EQ(std::string::npos, page.find("Press"));
-  // The clear screen fills the screen with the background: blue to its 25th row.
+  // The clear screen fills the screen with the background: red (BGROUND=1) to its 25th row.
   EXPECT_NE(std::string::npos,
             page.find("<span class=\"f7 b4\">" + std::string(80, ' ') + "</span>\n</pre>"));
 

@@ -93,7 +93,7 @@ class RealClientsTest : public BoardFixture {
   }
 };
 
-// The boards: the example, and one that clears the screen for every item on a blue
+// The boards: the example, and one that clears the screen for every item on a red
 // background, with a blinking line and a heart code, which the variant draws with
 // UTF8GLYPHS as the BBS terminal does.
 const std::vector<std::pair<std::string, std::string>> kClearing = {
