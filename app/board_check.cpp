@@ -56,7 +56,8 @@ void CheckBulletins(const BoardPrediction& prediction, ErrorCollector& errors, S
   std::vector<std::string> written;
   std::vector<std::string> deleted;
   for (const BulletinFormat& bulletin : kBulletinFormats) {
-    Text name = CheckBulletin(prediction.settings, bulletin, prediction.newsAfter, &errors);
+    Text name = CheckBulletin(prediction.settings, prediction.outputs, bulletin,
+                              prediction.newsAfter, &errors);
     if (name.empty()) continue;
     if (prediction.newsAfter) {
       written.push_back(name);

@@ -69,7 +69,7 @@ class RemainingItems : public NewsItemSink {
 
 BoardPrediction PredictBoard(ErrorCollector* collector) {
   BoardPrediction prediction;
-  prediction.settings = ReadConfiguration(collector);
+  prediction.settings = ReadConfiguration(collector, &prediction.outputs);
   Gather(collector, [] { CheckOwnFileRemovable(ResolveName(kSettingsFile)); });
   prediction.separator = SeparatorText(prediction.settings);
   prediction.maintenance = prediction.settings.midnightMaintenance.IsSet();

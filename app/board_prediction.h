@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "config/output_settings_record.h"
 #include "config/settings_record.h"
 #include "maintenance/expiry.h"
 #include "news/news_item_record.h"
@@ -15,6 +16,7 @@ namespace heraldn {
 
 struct BoardPrediction {
   SettingsRecord settings;
+  OutputSettingsRecord outputs;  // the UTF-8 variant's and the web page's
   Text separator;
   bool maintenance = false;  // RUNATMIDNIGHT is on
   bool newsExists = false;   // news.txt is there before the maintenance

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
       });
     case heraldn::ProgramMode::kPreview:
       heraldn::StartConsole();
-      return heraldn::PreviewBulletin(options.waitSeconds);
+      return heraldn::PreviewBulletin(options.waitSeconds, options.previewForm);
     case heraldn::ProgramMode::kAdd: return heraldn::AddNewsItem(options.item, options.waitSeconds);
     case heraldn::ProgramMode::kList: return heraldn::ListNews(options.json, options.waitSeconds);
     case heraldn::ProgramMode::kExpire:

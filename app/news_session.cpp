@@ -16,6 +16,7 @@
 #include "support/files/file_table.h"
 #include "support/files/replacement_file.h"
 #include "support/os/fd.h"
+#include "support/report/code_page.h"
 #include "support/report/console.h"
 #include "support/report/diagnostics.h"
 #include "support/report/run_error.h"

@@ -19,7 +19,8 @@ constexpr const char* kUsage =
     "sets them; run in the board's directory.\n"
     "\n"
     "  -n, --check            check the board and tell what a run would do; change nothing\n"
-    "  -p, --preview          show the ANSI bulletin as an 80-column ANSI caller sees it\n"
+    "  -p, --preview[=FORM]   show the ANSI bulletin as an 80-column ANSI caller sees it;\n"
+    "                         FORM utf8 shows the UTF-8 variant, html the web page\n"
     "      --list             list the items of news.txt and what tonight's run does with them\n"
     "      --json             with --list: the same as JSON\n"
     "      --add              add an item, checked first; its body from --body or standard input\n"
@@ -57,6 +58,24 @@ bool ReadNumber(const char* text, long lowest, long highest, int& number) {
   long value = std::strtol(text, &end, 10);
   if (errno != 0 || *end != '\0' || value < lowest || value > highest) return false;
   number = static_cast<int>(value);
+  return true;
+}
+
+bool ReadPreviewForm(const char* text, PreviewForm& form) {
+  if (text == nullptr) {
+    form = PreviewForm::kAnsi;
+    return true;
+  }
+  const std::string_view name = text;
+  if (name == "ansi") {
+    form = PreviewForm::kAnsi;
+  } else if (name == "utf8") {
+    form = PreviewForm::kUtf8;
+  } else if (name == "html") {
+    form = PreviewForm::kHtml;
+  } else {
+    return false;
+  }
   return true;
 }
 
@@ -101,7 +120,7 @@ struct ModeOption {
 ParsedOptions ParseOptions(int argc, char** argv) {
   static const option kLongOptions[] = {
       {"check", no_argument, nullptr, 'n'},
-      {"preview", no_argument, nullptr, 'p'},
+      {"preview", optional_argument, nullptr, 'p'},
       {"directory", required_argument, nullptr, 'C'},
       {"wait", required_argument, nullptr, 'w'},
       {"quiet", no_argument, nullptr, 'q'},
@@ -139,7 +158,13 @@ ParsedOptions ParseOptions(int argc, char** argv) {
     if (option == -1) break;
     switch (option) {
       case 'n': modes.push_back(ProgramMode::kCheck); break;
-      case 'p': modes.push_back(ProgramMode::kPreview); break;
+      case 'p':
+        modes.push_back(ProgramMode::kPreview);
+        if (!ReadPreviewForm(optarg, options.previewForm)) {
+          return UsageError("invalid preview form '" + std::string(optarg) +
+                            "' (ansi, utf8 or html)");
+        }
+        break;
       case kList: modes.push_back(ProgramMode::kList); break;
       case kAdd: modes.push_back(ProgramMode::kAdd); break;
       case kEdit: modes.push_back(ProgramMode::kEdit); break;

@@ -10,6 +10,8 @@
 namespace heraldn {
 
 enum class ProgramMode { kRun, kCheck, kPreview, kList, kAdd, kExpire, kRemove, kEdit };
+// What --preview shows: the ANSI bulletin, the UTF-8 variant or the web page.
+enum class PreviewForm { kAnsi, kUtf8, kHtml };
 
 // What --add is told of the new item; a missing text stays empty (the body: read
 // from standard input).
@@ -23,6 +25,7 @@ struct NewItemOptions {
 
 struct ProgramOptions {
   ProgramMode mode = ProgramMode::kRun;
+  PreviewForm previewForm = PreviewForm::kAnsi;
   bool json = false;                     // --list as JSON
   int itemNumber = 0;                    // the item --expire or --remove acts on, from 1
   NewItemOptions item;                   // --add

@@ -147,7 +147,7 @@ void ImportNewsSource() {
   WriteLine("Heraldane - News Generator");
   SetForeground(kBrightWhite);
   MoveCursor(3, 1);
-  Text extensions = ExtensionList(settings);
+  Text extensions = ExtensionList(settings, ReadOutputSettings());
   WriteLine("Running on " + Trim(settings.bbsName.GetText()) + " thanks to " +
             Trim(settings.sysopName.GetText()));
   WriteLine("");
@@ -167,12 +167,18 @@ void ImportNewsSource() {
   ReadNewsSource(separator);
 }
 
-Text ExtensionList(const SettingsRecord& settings) {
+Text ExtensionList(const SettingsRecord& settings, const OutputSettingsRecord& outputs) {
   Text list;
   for (const BulletinFormat& bulletin : kBulletinFormats) {
-    if (bulletin.extension == nullptr) continue;
-    const FixedField<3>& extension = settings.*bulletin.extension;
-    if (!Trim(extension.GetText()).empty()) list += "(." + extension.GetText() + ")";
+    if (bulletin.extension != nullptr) {
+      const FixedField<3>& extension = settings.*bulletin.extension;
+      if (!Trim(extension.GetText()).empty()) list += "(." + extension.GetText() + ")";
+    } else if (!bulletin.wholeName) {
+      // A row that names itself PATHTOFILE "." its key's value, when asked for.
+      const Text name = bulletin.NameIn(settings, outputs);
+      const std::size_t path = Trim(settings.outputPath.GetText()).size();
+      if (!name.empty()) list += "(." + name.substr(path + 1) + ")";
+    }
   }
   return list;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "config/output_settings_record.h"
 #include "config/settings_record.h"
 #include "support/access/run_lock.h"
 #include "support/report/run_error.h"
@@ -33,8 +34,10 @@ bool AcquireBoard(RunLock& lock, int waitSeconds);
 
 // The status screen, the maintenance when it is on, then the news import.
 void ImportNewsSource();
-// "(.ANS)(.ASC)(.TXT)": each extension set, shown as stored, blanks included.
-Text ExtensionList(const SettingsRecord& settings);
+// "(.ANS)(.ASC)(.TXT)": each extension set, shown as stored, blanks included, in the
+// order of the table; the UTF-8 variant's "(.UTF8ANS)" when it is asked for.
+Text ExtensionList(const SettingsRecord& settings,
+                   const OutputSettingsRecord& outputs = OutputSettingsRecord::None());
 // Deletes news.dat and heraldn.dat when they exist.
 void RemoveWorkFiles();
 

@@ -22,7 +22,7 @@ namespace {
 // waiting into storage of its own.
 class GatheredBulletin {
  public:
-  GatheredBulletin(ReplacementFile& bulletin, std::size_t largestItem)
+  GatheredBulletin(BulletinBytes& bulletin, std::size_t largestItem)
       : bulletin_(bulletin), storage_(kGatheredItemBytes + largestItem, '\0') {}
   // One item's bytes, made by the block with that number.
   void Add(std::string_view item, std::size_t block) {
@@ -57,7 +57,7 @@ class GatheredBulletin {
   }
 
  private:
-  ReplacementFile& bulletin_;
+  BulletinBytes& bulletin_;
   Text storage_;
   std::vector<std::string_view> pieces_;
   std::size_t used_ = 0;
@@ -128,11 +128,24 @@ bool IsLastBlock(const FormattedBlock& block) { return block.items < kItemsPerBl
 
 }  // namespace
 
+void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
+                ReplacementFile& bulletin, int helpers) {
+  class FileBytes final : public BulletinBytes {
+   public:
+    explicit FileBytes(ReplacementFile& file) : file_(file) {}
+    void Write(std::span<const std::string_view> pieces) override { file_.Write(pieces); }
+
+   private:
+    ReplacementFile& file_;
+  } file(bulletin);
+  WriteItems(reader, format, reports, file, helpers);
+}
+
 // With more than one block and a helper, the helpers read and make the blocks ahead
 // while this thread reports and writes them in order; blocks read past the end of
 // the list are dropped unseen.
 void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
-                ReplacementFile& bulletin, int helpers) {
+                BulletinBytes& bulletin, int helpers) {
   GatheredBulletin gathered(bulletin, format.MaxItemBytes(kBodySlots));
   std::vector<FormattedBlock> blocks(1);
   blocks[0].items = reader.NextBlock(blocks[0].records.get());

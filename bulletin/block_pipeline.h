@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
+#include <string_view>
 
 #include "bulletin/item_format.h"
 #include "news/news_item_record.h"
@@ -34,9 +36,22 @@ class ItemReports {
   [[noreturn]] virtual void HeaderTooWide(const NewsItemRecord& item) = 0;
 };
 
+// Where a bulletin's bytes go, in the items' order, on the writing thread: its file,
+// or what makes its file of them.
+class BulletinBytes {
+ public:
+  virtual ~BulletinBytes() = default;
+  virtual void Write(std::span<const std::string_view> pieces) = 0;
+  // After the last item's bytes.
+  virtual void Finish() {}
+};
+
 // Every item of news.dat up to the first itemNumber 0, in format's bytes, to bulletin,
 // made on that many helper threads besides the calling one (none for a bulletin of
 // one block). What the items' reading, reports or writing stop at stops it there.
+void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
+                BulletinBytes& bulletin, int helpers);
+// The same straight into the bulletin's file.
 void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
                 ReplacementFile& bulletin, int helpers);
 

@@ -13,6 +13,7 @@
 #include "bulletin/markup.h"
 #include "config/board_files.h"
 #include "config/configuration.h"
+#include "config/output_settings_record.h"
 #include "news/news_source.h"
 #include "support/access/file_names.h"
 #include "support/files/file_table.h"
@@ -55,25 +56,34 @@ class NewsReports final : public ItemReports {
   std::optional<std::string> newsName_;
 };
 
-// How a bulletin name that reaches one of the board's own files is refused.
+// How a bulletin name that reaches one of the board's own files, or another bulletin
+// of the run, is refused.
 constexpr std::string_view kReplacesBoardFile = "would replace the board's own ";
+constexpr std::string_view kReplacesBulletin = "would replace the run's bulletin ";
 
 // A name that cannot be a bulletin is the configuration's fault: the error names the
 // key and its line in heraldn.cfg.
-void BlameConfiguration(RunError& error, const SettingsRecord& settings, const char* extensionKey,
-                        const Text& name) {
+void BlameConfiguration(RunError& error, const SettingsRecord& settings,
+                        const BulletinFormat& bulletin, const Text& name) {
   ErrorContext& context = error.context();
+  const char* extensionKey = bulletin.extensionKey;
   Text path = Trim(settings.outputPath.GetText());
   Text extension = name.substr(name.rfind('.') + 1);
-  // A "*" or "?" that only the extension holds is the extension's fault.
+  // A "*" or "?" that only the extension holds is the extension's fault; a key that
+  // gives the whole name is the one to blame.
   bool inExtension = error.number() == kBadFileName && path.find_first_of("*?") == Text::npos &&
                      extension.find_first_of("*?") != Text::npos;
-  const char* key = inExtension ? extensionKey : "PATHTOFILE";
-  const Text& value = inExtension ? extension : path;
+  // Only the key of a file made from the ANSI bulletin can make it reach another.
+  const bool replacesBulletin =
+      error.number() == kBadFileName && context.message.rfind(kReplacesBulletin, 0) == 0;
+  inExtension = inExtension || replacesBulletin;
+  const char* key = inExtension || bulletin.wholeName ? extensionKey : "PATHTOFILE";
+  const Text& value = bulletin.wholeName ? name : (inExtension ? extension : path);
   std::string message = std::string(key) + " " + Quoted(value) + ": ";
   if (error.number() == kPathNotFound) {
     message += "the directory of the bulletin " + Quoted(name) + " does not exist";
-  } else if (error.number() == kBadFileName && context.message.rfind(kReplacesBoardFile, 0) == 0) {
+  } else if (replacesBulletin || (error.number() == kBadFileName &&
+                                  context.message.rfind(kReplacesBoardFile, 0) == 0)) {
     message += "the bulletin " + Quoted(name) + " " + context.message;
   } else {
     message += context.message;
@@ -98,14 +108,30 @@ void RefuseBoardFileName(const ResolvedName& name) {
 
 // The bulletin's name resolved once; a name that cannot be a bulletin is blamed on
 // the configuration.
-ResolvedName BulletinTarget(const SettingsRecord& settings, const char* extensionKey,
-                            const Text& nameText) {
+// A file made from the ANSI bulletin (a row without an extension field of its own)
+// written over another bulletin of the run would take that bulletin's place.
+void RefuseOtherBulletinName(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+                             const BulletinFormat& bulletin, const ResolvedName& name) {
+  if (bulletin.extension != nullptr) return;
+  for (const BulletinFormat& other : kBulletinFormats) {
+    if (&other == &bulletin) continue;
+    const Text otherName = other.NameIn(settings, outputs);
+    if (!otherName.empty() && NamesReachSameFile(name, ResolveName(otherName))) {
+      ErrorStop(kBadFileName,
+                {DisplayName(name), 0, 0, std::string(kReplacesBulletin) + otherName});
+    }
+  }
+}
+
+ResolvedName BulletinTarget(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+                            const BulletinFormat& bulletin, const Text& nameText) {
   try {
     ResolvedName name = ResolveName(nameText);
     RefuseBoardFileName(name);
+    RefuseOtherBulletinName(settings, outputs, bulletin, name);
     return name;
   } catch (RunError& error) {
-    BlameConfiguration(error, settings, extensionKey, nameText);
+    BlameConfiguration(error, settings, bulletin, nameText);
     throw;
   }
 }
@@ -114,9 +140,10 @@ ResolvedName BulletinTarget(const SettingsRecord& settings, const char* extensio
 
 void WriteBulletin(const BulletinFormat& bulletin) {
   const SettingsRecord settings = ReadSettings();
-  const Text nameText = bulletin.NameIn(settings);
+  const OutputSettingsRecord outputs = ReadOutputSettings();
+  const Text nameText = bulletin.NameIn(settings, outputs);
   if (nameText.empty()) return;
-  const ResolvedName name = BulletinTarget(settings, bulletin.extensionKey, nameText);
+  const ResolvedName name = BulletinTarget(settings, outputs, bulletin, nameText);
   if (!FileExists(kNewsSource)) {
     if (FileExists(name)) DeleteFile(name);
     return;
@@ -127,8 +154,7 @@ void WriteBulletin(const BulletinFormat& bulletin) {
     try {
       created.emplace(name, Text(LastComponent(name)) + Text(kTemporarySuffix));
     } catch (RunError& error) {
-      if (error.number() == kPathNotFound)
-        BlameConfiguration(error, settings, bulletin.extensionKey, nameText);
+      if (error.number() == kPathNotFound) BlameConfiguration(error, settings, bulletin, nameText);
       throw;
     }
     ReplacementFile& file = *created;
@@ -136,9 +162,15 @@ void WriteBulletin(const BulletinFormat& bulletin) {
     // around each one.
     ItemRecordReader items;
     NewsReports reports;
-    const std::unique_ptr<ItemFormat> format = bulletin.makeFormat(settings);
+    const std::unique_ptr<ItemFormat> format = bulletin.makeFormat(settings, outputs);
     file.Write(format->Prologue());
-    WriteItems(items, *format, reports, file, OrderedWork::HelpersForThisMachine());
+    if (bulletin.makeBytes != nullptr) {
+      const std::unique_ptr<BulletinBytes> bytes = bulletin.makeBytes(settings, file);
+      WriteItems(items, *format, reports, *bytes, OrderedWork::HelpersForThisMachine());
+      bytes->Finish();
+    } else {
+      WriteItems(items, *format, reports, file, OrderedWork::HelpersForThisMachine());
+    }
     file.Write(format->Epilogue());
     items.Close();
     // Not forced to disk: the next run makes it again from the news.
@@ -150,23 +182,24 @@ void WriteBulletin(const BulletinFormat& bulletin) {
   SetForeground(kBrightWhite);
 }
 
-Text CheckBulletin(const SettingsRecord& settings, const BulletinFormat& bulletin, bool news,
-                   ErrorCollector* collector) {
-  Text nameText = bulletin.NameIn(settings);
+Text CheckBulletin(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+                   const BulletinFormat& bulletin, bool news, ErrorCollector* collector) {
+  Text nameText = bulletin.NameIn(settings, outputs);
   if (nameText.empty()) return "";
   try {
-    const ResolvedName name = BulletinTarget(settings, bulletin.extensionKey, nameText);
+    const ResolvedName name = BulletinTarget(settings, outputs, bulletin, nameText);
     if (!news) {
       if (FileExists(name)) CheckDeletable(name);
       return nameText;
     }
+    if (bulletin.checkMore != nullptr) bulletin.checkMore();
     ReplacementFile::CheckTarget(name);
     const ResolvedName temporary =
         ResolveBeside(name, Text(LastComponent(name)) + Text(kTemporarySuffix));
     CheckOwnFileRemovable(temporary);
     if (!name.directoryFound || !DirectoryOfExists(name)) {
       RunError missing(kPathNotFound, {DisplayName(temporary), 0, ENOENT, ""}, SourcePlace::Here());
-      BlameConfiguration(missing, settings, bulletin.extensionKey, nameText);
+      BlameConfiguration(missing, settings, bulletin, nameText);
       throw missing;
     }
   } catch (const RunError& error) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bulletin/bulletin_formats.h"
+#include "config/output_settings_record.h"
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
 #include "support/report/run_error.h"
@@ -26,8 +27,8 @@ void WriteBulletin(const BulletinFormat& bulletin);
 // ask for none; every refusal the writer would meet for it, without touching
 // anything, gathered in collector. news tells whether news.txt is there when the
 // writers run (else the old bulletin is deleted).
-Text CheckBulletin(const SettingsRecord& settings, const BulletinFormat& bulletin, bool news,
-                   ErrorCollector* collector);
+Text CheckBulletin(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+                   const BulletinFormat& bulletin, bool news, ErrorCollector* collector);
 
 // What writing the item into the ANSI bulletin would stop at (a header too wide for
 // its box) or warn of (markup that names no colour), without making its bytes.

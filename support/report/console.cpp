@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "support/os/fd.h"
+#include "support/report/code_page.h"
 #include "support/report/run_error.h"
 
 namespace heraldn {
@@ -204,20 +205,5 @@ bool LocaleUsesUtf8() {
 }
 
 bool ConsoleUsesUtf8() { return console.utf8; }
-
-std::string_view Cp437ToUtf8(unsigned char byte) {
-  static constexpr const char* kHigh[128] = {
-      "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
-      "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
-      "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
-      "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-      "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-      "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
-      "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
-      "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",
-  };
-  if (byte < 128) return std::string_view();
-  return kHigh[byte - 128];
-}
 
 }  // namespace heraldn

@@ -45,7 +45,4 @@ bool LocaleUsesUtf8();
 // Whether the terminal's locale uses UTF-8, as the console decided at start.
 bool ConsoleUsesUtf8();
 
-// The UTF-8 form of a code page 437 byte.
-std::string_view Cp437ToUtf8(unsigned char byte);
-
 }  // namespace heraldn

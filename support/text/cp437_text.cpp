@@ -1,9 +1,8 @@
 #include "support/text/cp437_text.h"
+#include "support/report/code_page.h"
 
 #include <cstdint>
 #include <cstdio>
-
-#include "support/report/console.h"
 
 namespace heraldn {
 

@@ -52,6 +52,7 @@ TEST_F(OptionsTest, UsageErrorsComplainInOneLineAndRunNothing) {
       {{"-w", "-1"}, "heraldn: invalid number of seconds to wait: '-1'"},
       {{"tonight"}, "heraldn: unexpected argument 'tonight'"},
       {{"--check", "--preview"}, "heraldn: --check and --preview cannot go together"},
+      {{"--preview=pdf"}, "heraldn: invalid preview form 'pdf' (ansi, utf8 or html)"},
   };
   for (const auto& [arguments, complaint] : cases) {
     SCOPED_TRACE(complaint);

@@ -30,6 +30,7 @@
 #include "config/configuration.h"
 #include "config/settings_record.h"
 #include "support/files/file_table.h"
+#include "support/report/code_page.h"
 #include "support/report/console.h"
 #include "support/report/diagnostics.h"
 #include "support/report/run_error.h"

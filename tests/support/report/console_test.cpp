@@ -176,16 +176,6 @@ TEST_F(ConsoleTest, TerminalShowsCodePage437AsUtf8) {
   EXPECT_EQ(line + "\r\n││", Output());
 }
 
-TEST_F(ConsoleTest, Cp437Table) {
-  const std::pair<unsigned char, std::string> cases[] = {
-      {0x80, "Ç"}, {0x9B, "¢"}, {0x9E, "₧"},      {0xA9, "⌐"}, {0xB0, "░"}, {0xB3, "│"},
-      {0xC4, "─"}, {0xC6, "╞"}, {0xC7, "╟"},      {0xDB, "█"}, {0xDF, "▀"}, {0xE0, "α"},
-      {0xE1, "ß"}, {0xE6, "µ"}, {0xEE, "ε"},      {0xF9, "∙"}, {0xFA, "·"}, {0xFC, "ⁿ"},
-      {0xFD, "²"}, {0xFE, "■"}, {0xFF, "\u00A0"}, {0x41, ""},
-  };
-  for (const auto& [byte, utf8] : cases) EXPECT_EQ(utf8, Cp437ToUtf8(byte)) << int(byte);
-}
-
 TEST_F(ConsoleTest, ScreenArgumentsOutOfRangeStopWithError5) {
   Start(true);
   EXPECT_EQ(kIllegalFunctionCall, ErrorOf([] { SetForeground(16); }));
