@@ -10,11 +10,11 @@
 #include "config/board_files.h"
 #include "maintenance/country_settings.h"
 #include "maintenance/expiry.h"
-#include "support/diagnostics.h"
-#include "support/file_names.h"
-#include "support/file_table.h"
-#include "support/run_lock.h"
-#include "support/whole_file.h"
+#include "support/access/file_names.h"
+#include "support/access/run_lock.h"
+#include "support/files/file_table.h"
+#include "support/files/whole_file.h"
+#include "support/report/diagnostics.h"
 
 namespace heraldn {
 
@@ -24,11 +24,12 @@ std::string Plural(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The names as the summary shows them: a line feed in one stays on its line.
 std::string JoinNames(const std::vector<std::string>& names) {
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-    text += names[i];
+    text += EscapeControlBytes(names[i]);
   }
   return text;
 }
@@ -55,7 +56,8 @@ void CheckBulletins(const BoardPrediction& prediction, ErrorCollector& errors, S
   std::vector<std::string> written;
   std::vector<std::string> deleted;
   for (const BulletinFormat& bulletin : kBulletinFormats) {
-    Text name = CheckBulletin(prediction.settings, bulletin, prediction.newsAfter, &errors);
+    Text name = CheckBulletin(prediction.settings, prediction.outputs, bulletin,
+                              prediction.newsAfter, &errors);
     if (name.empty()) continue;
     if (prediction.newsAfter) {
       written.push_back(name);
@@ -108,7 +110,7 @@ void SummarizeNews(const BoardPrediction& prediction, int remaining, Summary& su
 
 }  // namespace
 
-BoardJudgement JudgeBoard() {
+BoardJudgement JudgeBoard(const std::function<void(const NewsItemRecord&, const Text&)>& item) {
   BoardJudgement judgement;
   ErrorCollector& errors = judgement.errors;
   Summary summary;
@@ -123,9 +125,16 @@ BoardJudgement JudgeBoard() {
     judgement.prediction = PredictBoard(&errors);
     const BoardPrediction& prediction = judgement.prediction;
     AnsiItems ansiItems(prediction.settings);
+    Text bytes;
     int remaining = ForEachRemainingItem(prediction, &errors, [&](const NewsItemRecord& record) {
       try {
-        ansiItems.Check(record);
+        if (item) {
+          bytes.clear();
+          ansiItems.Append(bytes, record);
+          item(record, bytes);
+        } else {
+          ansiItems.Check(record);
+        }
       } catch (const RunError& error) {
         errors.push_back(error);
       }
@@ -151,9 +160,10 @@ int CheckBoard(int waitSeconds, bool quiet, const std::function<void(std::string
     return 1;
   }
   if (!AcquireBoard(lock, waitSeconds)) return kLockTimedOut;
-  BoardJudgement judgement = JudgeBoard();
+  BoardJudgement judgement = JudgeBoard(nullptr);
   lock.Release();
-  const ErrorCollector& errors = judgement.errors;
+  ErrorCollector& errors = judgement.errors;
+  if (!errors.empty()) AddLfHint(errors.front());
 
   std::vector<Finding> warnings = TakeWarnings();
   std::string text;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/board_prediction.h"
-#include "support/run_error.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 
@@ -20,9 +20,10 @@ struct BoardJudgement {
   std::vector<std::string> summary;
   BoardPrediction prediction;
 };
-// Reads the board with the run's code and changes nothing. In the board, with the
+// Reads the board with the run's code and changes nothing; item, when given, sees
+// each item the ANSI bulletin would hold and its bytes there. In the board, with the
 // lock held.
-BoardJudgement JudgeBoard();
+BoardJudgement JudgeBoard(const std::function<void(const NewsItemRecord&, const Text&)>& item);
 
 // Writes the findings and the summary through out (standard output in the program).
 // Gives 0 when no error was found, 1 when one was, 75 when another run held the

@@ -7,11 +7,11 @@
 #include "config/configuration.h"
 #include "maintenance/date_values.h"
 #include "news/news_source.h"
-#include "support/diagnostics.h"
-#include "support/file_names.h"
-#include "support/file_table.h"
-#include "support/text_input.h"
-#include "support/whole_file.h"
+#include "support/access/file_names.h"
+#include "support/files/file_table.h"
+#include "support/files/text_input.h"
+#include "support/files/whole_file.h"
+#include "support/report/diagnostics.h"
 
 namespace heraldn {
 
@@ -90,7 +90,7 @@ class RemainingItems : public NewsItemSink {
 
 BoardPrediction PredictBoard(ErrorCollector* collector) {
   BoardPrediction prediction;
-  prediction.settings = ReadConfiguration(collector);
+  prediction.settings = ReadConfiguration(collector, &prediction.outputs);
   Gather(collector, [] { CheckOwnFileRemovable(ResolveName(kSettingsFile)); });
   prediction.separator = SeparatorText(prediction.settings);
   prediction.maintenance = prediction.settings.midnightMaintenance.IsSet();

@@ -6,15 +6,17 @@
 
 #include <functional>
 
+#include "config/output_settings_record.h"
 #include "config/settings_record.h"
 #include "maintenance/expiry.h"
 #include "news/news_item_record.h"
-#include "support/run_error.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 
 struct BoardPrediction {
   SettingsRecord settings;
+  OutputSettingsRecord outputs;  // the UTF-8 variant's and the web page's
   Text separator;
   bool maintenance = false;  // RUNATMIDNIGHT is on
   bool newsExists = false;   // news.txt is there before the maintenance

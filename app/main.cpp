@@ -9,12 +9,16 @@
 
 #include "app/board_check.h"
 #include "app/bulletin_preview.h"
+#include "app/news_add.h"
+#include "app/news_change.h"
+#include "app/news_edit.h"
+#include "app/news_list.h"
 #include "app/options.h"
 #include "app/program_run.h"
 #include "maintenance/country_settings.h"
-#include "support/console.h"
-#include "support/diagnostics.h"
-#include "support/fd.h"
+#include "support/os/fd.h"
+#include "support/report/console.h"
+#include "support/report/diagnostics.h"
 
 namespace {
 
@@ -55,7 +59,16 @@ int main(int argc, char** argv) {
       });
     case heraldn::ProgramMode::kPreview:
       heraldn::StartConsole();
-      return heraldn::PreviewBulletin(options.waitSeconds);
+      return heraldn::PreviewBulletin(options.waitSeconds, options.previewForm);
+    case heraldn::ProgramMode::kAdd: return heraldn::AddNewsItem(options.item, options.waitSeconds);
+    case heraldn::ProgramMode::kList: return heraldn::ListNews(options.json, options.waitSeconds);
+    case heraldn::ProgramMode::kExpire:
+      return heraldn::RemoveNewsItem(options.itemNumber, heraldn::ItemRemoval::kToArchive,
+                                     options.waitSeconds);
+    case heraldn::ProgramMode::kRemove:
+      return heraldn::RemoveNewsItem(options.itemNumber, heraldn::ItemRemoval::kDelete,
+                                     options.waitSeconds);
+    case heraldn::ProgramMode::kEdit: return heraldn::EditNews(options.waitSeconds);
     case heraldn::ProgramMode::kRun: break;
   }
   heraldn::StartConsole();

@@ -5,14 +5,30 @@
 #include <string>
 #include <vector>
 
-#include "support/run_lock.h"
+#include "support/access/run_lock.h"
 
 namespace heraldn {
 
-enum class ProgramMode { kRun, kCheck, kPreview };
+enum class ProgramMode { kRun, kCheck, kPreview, kList, kAdd, kExpire, kRemove, kEdit };
+// What --preview shows: the ANSI bulletin, the UTF-8 variant or the web page.
+enum class PreviewForm { kAnsi, kUtf8, kHtml };
+
+// What --add is told of the new item; a missing text stays empty (the body: read
+// from standard input).
+struct NewItemOptions {
+  std::string headline;
+  std::string dateLine;
+  std::string expires;
+  std::string bodyFile;
+  bool first = false;  // the item goes before the others, not after them
+};
 
 struct ProgramOptions {
   ProgramMode mode = ProgramMode::kRun;
+  PreviewForm previewForm = PreviewForm::kAnsi;
+  bool json = false;                     // --list as JSON
+  int itemNumber = 0;                    // the item --expire or --remove acts on, from 1
+  NewItemOptions item;                   // --add
   std::vector<std::string> directories;  // -C, in order, each relative to the one before
   int waitSeconds = kDefaultLockWaitSeconds;
   bool quiet = false;

@@ -13,15 +13,16 @@
 #include "config/configuration.h"
 #include "maintenance/expiry.h"
 #include "news/news_source.h"
-#include "support/board_owner.h"
-#include "support/console.h"
-#include "support/diagnostics.h"
-#include "support/file_names.h"
-#include "support/file_table.h"
-#include "support/open_policy.h"
-#include "support/run_error.h"
-#include "support/run_lock.h"
-#include "support/whole_file.h"
+#include "support/access/board_owner.h"
+#include "support/access/file_names.h"
+#include "support/access/open_policy.h"
+#include "support/access/root_trust.h"
+#include "support/access/run_lock.h"
+#include "support/files/file_table.h"
+#include "support/files/whole_file.h"
+#include "support/report/console.h"
+#include "support/report/diagnostics.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 
@@ -38,17 +39,6 @@ void RunStages() {
     CloseAllFiles();
   }
   RemoveWorkFiles();
-}
-
-// The hint for a heraldn.cfg that reads as one single line, added to whatever error
-// stops the run after it.
-void AddLfHint(RunError& error) {
-  if (!ConfigurationLinesEndInLfOnly()) return;
-  std::string& message = error.context().message;
-  if (message.empty()) message = ErrorMessage(error.number());
-  message +=
-      " (heraldn.cfg's lines end in LF alone, so it reads as one single line; unix2dos "
-      "converts it)";
 }
 
 // A run left waiting for a key must not hold up the next one, so the lock goes first.
@@ -69,9 +59,22 @@ void ReportError(RunError& error, RunLock& lock) {
 
 }  // namespace
 
+void AddLfHint(RunError& error) {
+  if (!ConfigurationLinesEndInLfOnly()) return;
+  std::string& message = error.context().message;
+  if (message.empty()) message = ErrorMessage(error.number());
+  message +=
+      " (heraldn.cfg's lines end in LF alone, so it reads as one single line; unix2dos "
+      "converts it)";
+}
+
 void PrepareBoardAccess() {
   SetOwnFileNames({kSettingsFile, kItemFile, kExpiryIntentFile, kRewrittenNewsFile});
   ActAsBoardOwner();
+  if (!TrustsOnlyRoot()) return;
+  // Root's run reads its orders from heraldn.cfg, and appends to News.old in place.
+  RequireRootAlone(ResolveName(kConfigurationFile));
+  RequireSingleName(ResolveName(kArchive));
 }
 
 namespace {
@@ -145,7 +148,7 @@ void ImportNewsSource() {
   WriteLine("Heraldane - News Generator");
   SetForeground(kBrightWhite);
   MoveCursor(3, 1);
-  Text extensions = ExtensionList(settings);
+  Text extensions = ExtensionList(settings, ReadOutputSettings());
   WriteLine("Running on " + Trim(settings.bbsName.GetText()) + " thanks to " +
             Trim(settings.sysopName.GetText()));
   WriteLine("");
@@ -165,12 +168,18 @@ void ImportNewsSource() {
   ReadNewsSource(separator);
 }
 
-Text ExtensionList(const SettingsRecord& settings) {
+Text ExtensionList(const SettingsRecord& settings, const OutputSettingsRecord& outputs) {
   Text list;
   for (const BulletinFormat& bulletin : kBulletinFormats) {
-    if (bulletin.extension == nullptr) continue;
-    const FixedField<3>& extension = settings.*bulletin.extension;
-    if (!Trim(extension.GetText()).empty()) list += "(." + extension.GetText() + ")";
+    if (bulletin.extension != nullptr) {
+      const FixedField<3>& extension = settings.*bulletin.extension;
+      if (!Trim(extension.GetText()).empty()) list += "(." + extension.GetText() + ")";
+    } else if (!bulletin.wholeName) {
+      // A row that names itself PATHTOFILE "." its key's value, when asked for.
+      const Text name = bulletin.NameIn(settings, outputs);
+      const std::size_t path = Trim(settings.outputPath.GetText()).size();
+      if (!name.empty()) list += "(." + name.substr(path + 1) + ")";
+    }
   }
   return list;
 }

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "config/output_settings_record.h"
 #include "config/settings_record.h"
-#include "support/run_lock.h"
+#include "support/access/run_lock.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 
@@ -16,8 +18,11 @@ namespace heraldn {
 int RunProgram(int waitSeconds = kDefaultLockWaitSeconds);
 
 // Before anything is opened: the run's own names, and a root run in another user's
-// board acting as that user.
+// board acting as that user, or in root's own trusting only what root alone wrote.
 void PrepareBoardAccess();
+// The hint for a heraldn.cfg that reads as one single line, added to the error that
+// stops the run after it (or the first the check finds).
+void AddLfHint(RunError& error);
 // Warns of board files that stand in the directory in two spellings.
 void WarnAboutTwoSpellings();
 
@@ -29,8 +34,10 @@ bool AcquireBoard(RunLock& lock, int waitSeconds);
 
 // The status screen, the maintenance when it is on, then the news import.
 void ImportNewsSource();
-// "(.ANS)(.ASC)(.TXT)": each extension set, shown as stored, blanks included.
-Text ExtensionList(const SettingsRecord& settings);
+// "(.ANS)(.ASC)(.TXT)": each extension set, shown as stored, blanks included, in the
+// order of the table; the UTF-8 variant's "(.UTF8ANS)" when it is asked for.
+Text ExtensionList(const SettingsRecord& settings,
+                   const OutputSettingsRecord& outputs = OutputSettingsRecord::None());
 // Deletes news.dat and heraldn.dat when they exist.
 void RemoveWorkFiles();
 

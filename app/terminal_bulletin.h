@@ -1,5 +1,6 @@
 // The ANSI bulletin as a caller's screen shows it, for the preview on a terminal:
-// no clearing of the screen between the items, so that the pager keeps them all, and
+// no clearing of the screen between the items (nor the cursor's return home right
+// after one), so that the pager keeps them all, and
 // code page 437 as its own characters where the terminal uses UTF-8. It takes the
 // bulletin in pieces cut anywhere, as the items are made.
 #pragma once
@@ -24,6 +25,7 @@ class TerminalBulletin {
 
   bool utf8_;
   std::string waiting_;
+  bool afterClear_ = false;  // the bytes after a clearing, the next ones
 };
 
 }  // namespace heraldn

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "support/text.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/ordered_work.h"
-#include "support/record_file.h"
-#include "support/text.h"
+#include "support/files/record_file.h"
+#include "support/os/ordered_work.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 
@@ -22,7 +22,7 @@ namespace {
 // waiting into storage of its own.
 class GatheredBulletin {
  public:
-  GatheredBulletin(ReplacementFile& bulletin, std::size_t largestItem)
+  GatheredBulletin(BulletinBytes& bulletin, std::size_t largestItem)
       : bulletin_(bulletin), storage_(kGatheredItemBytes + largestItem, '\0') {}
   // One item's bytes, made by the block with that number.
   void Add(std::string_view item, std::size_t block) {
@@ -57,7 +57,7 @@ class GatheredBulletin {
   }
 
  private:
-  ReplacementFile& bulletin_;
+  BulletinBytes& bulletin_;
   Text storage_;
   std::vector<std::string_view> pieces_;
   std::size_t used_ = 0;
@@ -126,10 +126,18 @@ void DeliverBlock(const FormattedBlock& block, std::size_t number, ItemReports& 
 
 bool IsLastBlock(const FormattedBlock& block) { return block.items < kItemsPerBlock; }
 
+// A bulletin's bytes straight into its file.
+class FileBytes final : public BulletinBytes {
+ public:
+  explicit FileBytes(ReplacementFile& file) : file_(file) {}
+  void Write(std::span<const std::string_view> pieces) override { file_.Write(pieces); }
+
+ private:
+  ReplacementFile& file_;
+};
+
 }  // namespace
 
-// The slots and the helpers that fill them. A job reads through the handle and makes
-// the bytes of the format of the bulletin under way; both are set for each bulletin.
 struct BlockPipeline::Slots {
   Slots(int helpers)
       : blocks(kBlockSlots), work(helpers, kBlockSlots, [this](std::size_t slot) { Fill(slot); }) {}
@@ -159,7 +167,7 @@ BlockPipeline::~BlockPipeline() = default;
 // while this thread reports and writes them in order; blocks read past the end of
 // the list are dropped unseen.
 void BlockPipeline::WriteItems(ItemRecordReader& reader, const ItemFormat& format,
-                               ItemReports& reports, ReplacementFile& bulletin) {
+                               ItemReports& reports, BulletinBytes& bulletin) {
   GatheredBulletin gathered(bulletin, format.MaxItemBytes(kBodySlots));
   FormattedBlock first;
   first.items = reader.NextBlock(first.records.get());
@@ -226,6 +234,17 @@ void BlockPipeline::WriteItems(ItemRecordReader& reader, const ItemFormat& forma
       return;
     }
   }
+}
+
+void BlockPipeline::WriteItems(ItemRecordReader& reader, const ItemFormat& format,
+                               ItemReports& reports, ReplacementFile& bulletin) {
+  FileBytes file(bulletin);
+  WriteItems(reader, format, reports, file);
+}
+
+void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
+                BulletinBytes& bulletin, int helpers) {
+  BlockPipeline(helpers).WriteItems(reader, format, reports, bulletin);
 }
 
 void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,

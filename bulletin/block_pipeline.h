@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "bulletin/item_format.h"
 #include "news/news_item_record.h"
 #include "news/news_source.h"
-#include "support/replacement_file.h"
+#include "support/files/replacement_file.h"
 
 namespace heraldn {
 
@@ -35,6 +37,16 @@ class ItemReports {
   [[noreturn]] virtual void HeaderTooWide(const NewsItemRecord& item) = 0;
 };
 
+// Where a bulletin's bytes go, in the items' order, on the writing thread: its file,
+// or what makes its file of them.
+class BulletinBytes {
+ public:
+  virtual ~BulletinBytes() = default;
+  virtual void Write(std::span<const std::string_view> pieces) = 0;
+  // After the last item's bytes.
+  virtual void Finish() {}
+};
+
 // The helper threads and the blocks' slots of a run, set up once for all of its
 // bulletins: that many helpers besides the calling thread, started with the first
 // bulletin of more than one block.
@@ -50,6 +62,9 @@ class BlockPipeline {
   // reading, reports or writing stop at stops it there, and the pipeline serves the
   // next bulletin all the same.
   void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
+                  BulletinBytes& bulletin);
+  // The same straight into the bulletin's file.
+  void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
                   ReplacementFile& bulletin);
 
  private:
@@ -59,6 +74,9 @@ class BlockPipeline {
 };
 
 // The same through a pipeline of its own.
+void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
+                BulletinBytes& bulletin, int helpers);
+// The same straight into the bulletin's file.
 void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
                 ReplacementFile& bulletin, int helpers);
 

@@ -6,9 +6,12 @@
 #include <array>
 #include <memory>
 
+#include "bulletin/block_pipeline.h"
 #include "bulletin/item_format.h"
+#include "config/output_settings_record.h"
 #include "config/settings_record.h"
-#include "support/text.h"
+#include "support/files/replacement_file.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 
@@ -16,10 +19,30 @@ struct BulletinFormat;
 
 // PATHTOFILE "." the row's extension, both trimmed; "" when the extension is empty
 // and the row is not written without one.
-Text NameFromExtension(const SettingsRecord& settings, const BulletinFormat& row);
+Text NameFromExtension(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+                       const BulletinFormat& row);
+
+// The rows' item formats, made from both records of heraldn.dat.
+std::unique_ptr<ItemFormat> AnsiRowFormat(const SettingsRecord& settings,
+                                          const OutputSettingsRecord& outputs);
+std::unique_ptr<ItemFormat> PlainRowFormat(const SettingsRecord& settings,
+                                           const OutputSettingsRecord& outputs);
+// The UTF-8 variant (PATHTOFILE "." UTF8EXT) and the web page (HTMLFILE); "" when
+// not asked for.
+std::unique_ptr<ItemFormat> Utf8RowFormat(const SettingsRecord& settings,
+                                          const OutputSettingsRecord& outputs);
+Text Utf8RowName(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+                 const BulletinFormat& row);
+std::unique_ptr<ItemFormat> PageRowFormat(const SettingsRecord& settings,
+                                          const OutputSettingsRecord& outputs);
+Text PageRowName(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+                 const BulletinFormat& row);
+std::unique_ptr<BulletinBytes> PageRowBytes(const SettingsRecord& settings, ReplacementFile& file);
+void CheckPageRow();
 
 struct BulletinFormat {
-  // The heraldn.cfg key of the extension, named in messages.
+  // The heraldn.cfg key of the extension (of the whole name, for the web page), named
+  // in messages.
   const char* extensionKey;
   // The extension's field in heraldn.dat, shown on the status screen when set;
   // nullptr for a bulletin that a name function of its own names.
@@ -27,17 +50,32 @@ struct BulletinFormat {
   // Whether an empty extension still writes the bulletin (its name then ends in ".").
   bool writtenWithEmptyExtension;
   // The bytes of its items, made from the settings.
-  std::unique_ptr<ItemFormat> (*makeFormat)(const SettingsRecord& settings);
+  std::unique_ptr<ItemFormat> (*makeFormat)(const SettingsRecord& settings,
+                                            const OutputSettingsRecord& outputs);
   // Its name as the run builds it, "" when the settings ask for no such bulletin.
-  Text (*name)(const SettingsRecord& settings, const BulletinFormat& row) = &NameFromExtension;
+  Text (*name)(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+               const BulletinFormat& row) = &NameFromExtension;
+  // What its items' bytes go through on the way to its file; nullptr: straight in.
+  std::unique_ptr<BulletinBytes> (*makeBytes)(const SettingsRecord& settings,
+                                              ReplacementFile& file) = nullptr;
+  // Whether its name is the whole of its key's value, not PATHTOFILE and an extension.
+  bool wholeName = false;
+  // For a check: what else writing it would warn of; nullptr: nothing.
+  void (*checkMore)() = nullptr;
 
-  Text NameIn(const SettingsRecord& settings) const { return name(settings, *this); }
+  Text NameIn(const SettingsRecord& settings, const OutputSettingsRecord& outputs) const {
+    return name(settings, outputs, *this);
+  }
 };
 
+// The UTF-8 variant and the web page follow the ANSI bulletin they are made from.
 inline constexpr std::array kBulletinFormats{
-    BulletinFormat{"ANSEXT", &SettingsRecord::ansiExtension, true, &AnsiItemFormat},
-    BulletinFormat{"ASCIIEXT", &SettingsRecord::asciiExtension, false, &PlainItemFormat},
-    BulletinFormat{"TEXTEXT", &SettingsRecord::textExtension, false, &PlainItemFormat},
+    BulletinFormat{"ANSEXT", &SettingsRecord::ansiExtension, true, &AnsiRowFormat},
+    BulletinFormat{"UTF8EXT", nullptr, false, &Utf8RowFormat, &Utf8RowName},
+    BulletinFormat{"HTMLFILE", nullptr, false, &PageRowFormat, &PageRowName, &PageRowBytes, true,
+                   &CheckPageRow},
+    BulletinFormat{"ASCIIEXT", &SettingsRecord::asciiExtension, false, &PlainRowFormat},
+    BulletinFormat{"TEXTEXT", &SettingsRecord::textExtension, false, &PlainRowFormat},
 };
 
 }  // namespace heraldn

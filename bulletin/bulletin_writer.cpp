@@ -15,18 +15,19 @@
 #include "bulletin/markup.h"
 #include "config/board_files.h"
 #include "config/configuration.h"
+#include "config/output_settings_record.h"
 #include "news/news_source.h"
-#include "support/console.h"
-#include "support/diagnostics.h"
-#include "support/fd.h"
-#include "support/file_names.h"
-#include "support/file_table.h"
-#include "support/open_policy.h"
-#include "support/ordered_work.h"
-#include "support/os_error.h"
-#include "support/replacement_file.h"
-#include "support/run_error.h"
-#include "support/whole_file.h"
+#include "support/access/file_names.h"
+#include "support/access/open_policy.h"
+#include "support/access/os_error.h"
+#include "support/files/file_table.h"
+#include "support/files/replacement_file.h"
+#include "support/files/whole_file.h"
+#include "support/os/fd.h"
+#include "support/os/ordered_work.h"
+#include "support/report/console.h"
+#include "support/report/diagnostics.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 
@@ -46,50 +47,48 @@ class NewsReports final : public ItemReports {
     int number = item.itemNumber.Get();
     int first = ItemFirstLine(number);
     Warn("markup", *newsName_, first > 0 ? first + 3 + slot : 0,
-         "item " + std::to_string(number) + ": the colour markup " +
-             Quoted(FirstMarkupNamingNoColour(SlotText(item, slot))) +
-             " names no colour (only {10} to {15} and {**} do), so it resets the colour",
+         MarkupNamingNoColourMessage(number, FirstMarkupNamingNoColour(SlotText(item, slot))),
          "colour markups that name no colour");
   }
 
   [[noreturn]] void HeaderTooWide(const NewsItemRecord& item) override {
-    HeaderTextBuffer header;
-    std::string_view text = ComposeHeaderText(item, header);
-    std::string_view headline = TrimView(item.headline.View());
-    std::string_view dateLine = TrimView(item.dateLine.View());
     int number = item.itemNumber.Get();
     ErrorStop(kIllegalFunctionCall,
-              {NewsSourceDisplayName(), ItemFirstLine(number), 0,
-               "item " + std::to_string(number) + ": the headline and date line are " +
-                   std::to_string(headline.size() + dateLine.size()) +
-                   " characters together; with the four blanks the header is " +
-                   std::to_string(text.size()) + " and the box holds " +
-                   std::to_string(kMaxHeaderTextLength)});
+              {NewsSourceDisplayName(), ItemFirstLine(number), 0, HeaderBoxProblem(item)});
   }
 
  private:
   std::optional<std::string> newsName_;
 };
 
-// How a bulletin name that reaches one of the board's own files is refused.
+// How a bulletin name that reaches one of the board's own files, or another bulletin
+// of the run, is refused.
 constexpr std::string_view kReplacesBoardFile = "would replace the board's own ";
+constexpr std::string_view kReplacesBulletin = "would replace the run's bulletin ";
 
 // A name that cannot be a bulletin is the configuration's fault: the error names the
 // key and its line in heraldn.cfg.
-void BlameConfiguration(RunError& error, const SettingsRecord& settings, const char* extensionKey,
-                        const Text& name) {
+void BlameConfiguration(RunError& error, const SettingsRecord& settings,
+                        const BulletinFormat& bulletin, const Text& name) {
   ErrorContext& context = error.context();
+  const char* extensionKey = bulletin.extensionKey;
   Text path = Trim(settings.outputPath.GetText());
   Text extension = name.substr(name.rfind('.') + 1);
-  // A "*" or "?" that only the extension holds is the extension's fault.
+  // A "*" or "?" that only the extension holds is the extension's fault; a key that
+  // gives the whole name is the one to blame.
   bool inExtension = error.number() == kBadFileName && path.find_first_of("*?") == Text::npos &&
                      extension.find_first_of("*?") != Text::npos;
-  const char* key = inExtension ? extensionKey : "PATHTOFILE";
-  const Text& value = inExtension ? extension : path;
+  // Only the key of a file made from the ANSI bulletin can make it reach another.
+  const bool replacesBulletin =
+      error.number() == kBadFileName && context.message.rfind(kReplacesBulletin, 0) == 0;
+  inExtension = inExtension || replacesBulletin;
+  const char* key = inExtension || bulletin.wholeName ? extensionKey : "PATHTOFILE";
+  const Text& value = bulletin.wholeName ? name : (inExtension ? extension : path);
   std::string message = std::string(key) + " " + Quoted(value) + ": ";
   if (error.number() == kPathNotFound) {
     message += "the directory of the bulletin " + Quoted(name) + " does not exist";
-  } else if (error.number() == kBadFileName && context.message.rfind(kReplacesBoardFile, 0) == 0) {
+  } else if (replacesBulletin || (error.number() == kBadFileName &&
+                                  context.message.rfind(kReplacesBoardFile, 0) == 0)) {
     message += "the bulletin " + Quoted(name) + " " + context.message;
   } else {
     message += context.message;
@@ -114,14 +113,30 @@ void RefuseBoardFileName(const ResolvedName& name) {
 
 // The bulletin's name resolved once; a name that cannot be a bulletin is blamed on
 // the configuration.
-ResolvedName BulletinTarget(const SettingsRecord& settings, const char* extensionKey,
-                            const Text& nameText) {
+// A file made from the ANSI bulletin (a row without an extension field of its own)
+// written over another bulletin of the run would take that bulletin's place.
+void RefuseOtherBulletinName(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+                             const BulletinFormat& bulletin, const ResolvedName& name) {
+  if (bulletin.extension != nullptr) return;
+  for (const BulletinFormat& other : kBulletinFormats) {
+    if (&other == &bulletin) continue;
+    const Text otherName = other.NameIn(settings, outputs);
+    if (!otherName.empty() && NamesReachSameFile(name, ResolveName(otherName))) {
+      ErrorStop(kBadFileName,
+                {DisplayName(name), 0, 0, std::string(kReplacesBulletin) + otherName});
+    }
+  }
+}
+
+ResolvedName BulletinTarget(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+                            const BulletinFormat& bulletin, const Text& nameText) {
   try {
     ResolvedName name = ResolveName(nameText);
     RefuseBoardFileName(name);
+    RefuseOtherBulletinName(settings, outputs, bulletin, name);
     return name;
   } catch (RunError& error) {
-    BlameConfiguration(error, settings, extensionKey, nameText);
+    BlameConfiguration(error, settings, bulletin, nameText);
     throw;
   }
 }
@@ -139,20 +154,23 @@ SharedByBulletins::SharedByBulletins() : pipeline_(OrderedWork::HelpersForThisMa
 
 const ResolvedName* SharedByBulletins::SameBytesAs(const BulletinFormat& bulletin) const {
   for (const Written& earlier : written_) {
-    if (earlier.format == bulletin.makeFormat) return &earlier.name;
+    if (earlier.format == bulletin.makeFormat && earlier.bytes == bulletin.makeBytes) {
+      return &earlier.name;
+    }
   }
   return nullptr;
 }
 
 void SharedByBulletins::Add(const BulletinFormat& bulletin, const ResolvedName& name) {
-  written_.push_back({bulletin.makeFormat, name});
+  written_.push_back({bulletin.makeFormat, bulletin.makeBytes, name});
 }
 
 void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared) {
   const SettingsRecord settings = ReadSettings();
-  const Text nameText = bulletin.NameIn(settings);
+  const OutputSettingsRecord outputs = ReadOutputSettings();
+  const Text nameText = bulletin.NameIn(settings, outputs);
   if (nameText.empty()) return;
-  const ResolvedName name = BulletinTarget(settings, bulletin.extensionKey, nameText);
+  const ResolvedName name = BulletinTarget(settings, outputs, bulletin, nameText);
   if (!FileExists(kNewsSource)) {
     if (FileExists(name)) DeleteFile(name);
     return;
@@ -163,8 +181,7 @@ void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared) {
     try {
       created.emplace(name, Text(LastComponent(name)) + Text(kTemporarySuffix));
     } catch (RunError& error) {
-      if (error.number() == kPathNotFound)
-        BlameConfiguration(error, settings, bulletin.extensionKey, nameText);
+      if (error.number() == kPathNotFound) BlameConfiguration(error, settings, bulletin, nameText);
       throw;
     }
     ReplacementFile& file = *created;
@@ -177,12 +194,18 @@ void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared) {
       // around each one.
       ItemRecordReader items;
       NewsReports reports;
-      const std::unique_ptr<ItemFormat> format = bulletin.makeFormat(settings);
+      const std::unique_ptr<ItemFormat> format = bulletin.makeFormat(settings, outputs);
+      std::optional<BlockPipeline> own;
+      BlockPipeline& pipeline = shared != nullptr
+                                    ? shared->pipeline()
+                                    : own.emplace(OrderedWork::HelpersForThisMachine());
       file.Write(format->Prologue());
-      if (shared != nullptr) {
-        shared->pipeline().WriteItems(items, *format, reports, file);
+      if (bulletin.makeBytes != nullptr) {
+        const std::unique_ptr<BulletinBytes> bytes = bulletin.makeBytes(settings, file);
+        pipeline.WriteItems(items, *format, reports, *bytes);
+        bytes->Finish();
       } else {
-        WriteItems(items, *format, reports, file, OrderedWork::HelpersForThisMachine());
+        pipeline.WriteItems(items, *format, reports, file);
       }
       file.Write(format->Epilogue());
       items.Close();
@@ -197,29 +220,42 @@ void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared) {
   SetForeground(kBrightWhite);
 }
 
-Text CheckBulletin(const SettingsRecord& settings, const BulletinFormat& bulletin, bool news,
-                   ErrorCollector* collector) {
-  Text nameText = bulletin.NameIn(settings);
+Text CheckBulletin(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+                   const BulletinFormat& bulletin, bool news, ErrorCollector* collector) {
+  Text nameText = bulletin.NameIn(settings, outputs);
   if (nameText.empty()) return "";
   try {
-    const ResolvedName name = BulletinTarget(settings, bulletin.extensionKey, nameText);
+    const ResolvedName name = BulletinTarget(settings, outputs, bulletin, nameText);
     if (!news) {
       if (FileExists(name)) CheckDeletable(name);
       return nameText;
     }
+    if (bulletin.checkMore != nullptr) bulletin.checkMore();
     ReplacementFile::CheckTarget(name);
     const ResolvedName temporary =
         ResolveBeside(name, Text(LastComponent(name)) + Text(kTemporarySuffix));
     CheckOwnFileRemovable(temporary);
     if (!name.directoryFound || !DirectoryOfExists(name)) {
       RunError missing(kPathNotFound, {DisplayName(temporary), 0, ENOENT, ""}, SourcePlace::Here());
-      BlameConfiguration(missing, settings, bulletin.extensionKey, nameText);
+      BlameConfiguration(missing, settings, bulletin, nameText);
       throw missing;
     }
   } catch (const RunError& error) {
     StopOrCollect(collector, error);
   }
   return nameText;
+}
+
+std::string HeaderBoxProblem(const NewsItemRecord& item) {
+  HeaderTextBuffer header;
+  std::string_view text = ComposeHeaderText(item, header);
+  if (HeaderTextFits(text)) return {};
+  std::string_view headline = TrimView(item.headline.View());
+  std::string_view dateLine = TrimView(item.dateLine.View());
+  return "item " + std::to_string(item.itemNumber.Get()) + ": the headline and date line are " +
+         std::to_string(headline.size() + dateLine.size()) +
+         " characters together; with the four blanks the header is " + std::to_string(text.size()) +
+         " and the box holds " + std::to_string(kMaxHeaderTextLength);
 }
 
 AnsiItems::AnsiItems(const SettingsRecord& settings)

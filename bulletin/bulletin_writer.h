@@ -8,15 +8,17 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bulletin/block_pipeline.h"
 #include "bulletin/bulletin_formats.h"
+#include "config/output_settings_record.h"
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
-#include "support/file_names.h"
-#include "support/run_error.h"
-#include "support/text.h"
+#include "support/access/file_names.h"
+#include "support/report/run_error.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 
@@ -30,7 +32,7 @@ class SharedByBulletins;
 void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared = nullptr);
 
 // What a run's bulletins share: the block pipeline, and the bulletins written so far,
-// each with its format.
+// each with its format and the maker of its bytes.
 class SharedByBulletins {
  public:
   SharedByBulletins();
@@ -43,6 +45,7 @@ class SharedByBulletins {
  private:
   struct Written {
     decltype(BulletinFormat::makeFormat) format;
+    decltype(BulletinFormat::makeBytes) bytes;
     ResolvedName name;
   };
   std::vector<Written> written_;
@@ -53,8 +56,11 @@ class SharedByBulletins {
 // ask for none; every refusal the writer would meet for it, without touching
 // anything, gathered in collector. news tells whether news.txt is there when the
 // writers run (else the old bulletin is deleted).
-Text CheckBulletin(const SettingsRecord& settings, const BulletinFormat& bulletin, bool news,
-                   ErrorCollector* collector);
+Text CheckBulletin(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+                   const BulletinFormat& bulletin, bool news, ErrorCollector* collector);
+
+// What stops the run at the item's header box, as the run says it; "" when it fits.
+std::string HeaderBoxProblem(const NewsItemRecord& item);
 
 class ItemFormat;
 class ItemReports;

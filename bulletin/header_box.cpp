@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "bulletin/ansi_colour.h"
-#include "support/fixed_field.h"
-#include "support/run_error.h"
+#include "support/report/run_error.h"
+#include "support/text/fixed_field.h"
 
 namespace heraldn {
 

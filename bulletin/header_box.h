@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "support/text.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 

@@ -9,7 +9,7 @@
 #include "bulletin/ansi_colour.h"
 #include "bulletin/header_box.h"
 #include "bulletin/markup.h"
-#include "support/text.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 
@@ -19,6 +19,16 @@ constexpr std::string_view kLineEnd = " \r\n";
 constexpr std::string_view kPausePrompt = "                     Press <ENTER> to continue ";
 constexpr std::int16_t kPauseColour = 137;
 constexpr int kBackgroundBase = 40;
+
+// The empty line and the pause line that close every item.
+Text ItemClosing(const SettingsRecord& settings, std::string_view pauseColour, bool withPauseCode) {
+  Text closing(kLineEnd);
+  closing += pauseColour;
+  closing += kPausePrompt;
+  if (withPauseCode) closing += TrimView(settings.pauseCode.View());
+  closing += kLineEnd;
+  return closing;
+}
 
 // The bytes every item of a bulletin shares, made once from the settings: an item is
 // then a few copies, its header box and body lines between them. The colours are
@@ -31,13 +41,8 @@ class ItemFrame {
                                  settings.customBoxRow2.View(), settings.customBoxRow3.View())),
         opening_(std::move(opening)),
         boxColour_(std::move(boxColour)),
-        headerColour_(std::move(headerColour)) {
-    closing_ += kLineEnd;
-    closing_ += pauseColour;
-    closing_ += kPausePrompt;
-    closing_ += TrimView(settings.pauseCode.View());
-    closing_ += kLineEnd;
-  }
+        headerColour_(std::move(headerColour)),
+        closing_(ItemClosing(settings, pauseColour, true)) {}
 
   // The most bytes of an item besides its body lines.
   std::size_t FixedBytes() const {
@@ -138,6 +143,10 @@ class PlainFormat final : public ItemFormat {
 };
 
 }  // namespace
+
+Text AnsiItemClosing(const SettingsRecord& settings, bool withPauseCode) {
+  return ItemClosing(settings, AnsiColorSequence(kPauseColour), withPauseCode);
+}
 
 std::unique_ptr<ItemFormat> AnsiItemFormat(const SettingsRecord& settings) {
   return std::make_unique<AnsiFormat>(settings);

@@ -37,6 +37,10 @@ std::unique_ptr<ItemFormat> AnsiItemFormat(const SettingsRecord& settings);
 // The plain bulletins' items: the same without colour, every markup dropped.
 std::unique_ptr<ItemFormat> PlainItemFormat(const SettingsRecord& settings);
 
+// The two lines that close every ANSI item, the empty line and the pause line;
+// without the pause code, as a caller's screen shows them, when asked.
+Text AnsiItemClosing(const SettingsRecord& settings, bool withPauseCode);
+
 // The text of an item's header box: the headline and the date line, trimmed, four
 // blanks between them, put together in buffer.
 inline constexpr std::size_t kHeaderTextCapacity =

@@ -6,6 +6,7 @@
 
 #include "bulletin/ansi_colour.h"
 #include "config/configuration.h"
+#include "support/report/diagnostics.h"
 
 namespace heraldn {
 
@@ -139,6 +140,11 @@ Text RemoveColourMarkup(std::string_view line) {
   Text result;
   AppendWithoutMarkup(result, line);
   return result;
+}
+
+std::string MarkupNamingNoColourMessage(int item, std::string_view markup) {
+  return "item " + std::to_string(item) + ": the colour markup " + Quoted(markup) +
+         " names no colour (only {10} to {15} and {**} do), so it resets the colour";
 }
 
 }  // namespace heraldn

@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-#include "support/text.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 
@@ -36,5 +37,7 @@ char* PutWithoutMarkup(char* at, std::string_view line);
 // The first markup of the line that names no colour, "{" and "}" included; empty
 // when every markup names one. Only "{**}" and "{10}" to "{15}" do.
 std::string_view FirstMarkupNamingNoColour(std::string_view line);
+// What the check says of that markup in item n.
+std::string MarkupNamingNoColourMessage(int item, std::string_view markup);
 
 }  // namespace heraldn

@@ -4,46 +4,55 @@
 #include <string>
 
 #include "config/board_files.h"
-#include "support/diagnostics.h"
-#include "support/file_names.h"
-#include "support/file_table.h"
-#include "support/number.h"
-#include "support/run_error.h"
-#include "support/text_input.h"
-#include "support/whole_file.h"
+#include "support/access/file_names.h"
+#include "support/files/file_table.h"
+#include "support/files/text_input.h"
+#include "support/files/whole_file.h"
+#include "support/report/diagnostics.h"
+#include "support/report/run_error.h"
+#include "support/text/number.h"
 
 namespace heraldn {
 
 namespace {
 
-// The 18 keys in the order of the key table; SYSOP and BBSNAME are searched in the
-// line as read, the others in the line upper-cased and trimmed.
+// Where a key and its value are looked for: SYSOP and BBSNAME in the line as read,
+// the other 16 of the key table in the line upper-cased and trimmed. The keys of the
+// further outputs are found as those 16 are, but their values, names on this system,
+// come from the trimmed line in the case written.
+enum class Search { kAsRead, kUpperCased, kCaseKept };
+
 struct Key {
   const char* text;
   Text ConfigurationValues::*value;
-  bool asRead;
+  Search search;
   int width;  // of the field the value is stored in; 0 for numbers, flags and colours
 };
-constexpr int kKeyCount = 18;
+// The 18 keys in the order of the key table, then those of the further outputs; no
+// name of these holds one of the 18, which would set that key too.
+constexpr int kKeyCount = 21;
 constexpr Key kKeys[kKeyCount] = {
-    {"SYSOP", &ConfigurationValues::sysop, true, 45},
-    {"BBSNAME", &ConfigurationValues::bbsName, true, 45},
-    {"PATHTOFILE", &ConfigurationValues::pathToFile, false, 80},
-    {"ANSEXT", &ConfigurationValues::ansExt, false, 3},
-    {"ASCIIEXT", &ConfigurationValues::asciiExt, false, 3},
-    {"TEXTEXT", &ConfigurationValues::textExt, false, 3},
-    {"USECLEAR", &ConfigurationValues::useClear, false, 0},
-    {"PAUSECODE", &ConfigurationValues::pauseCode, false, 10},
-    {"BGROUND", &ConfigurationValues::background, false, 0},
-    {"BOXTYPE", &ConfigurationValues::boxType, false, 0},
-    {"CUSTBOX1", &ConfigurationValues::custBox1, false, 3},
-    {"CUSTBOX2", &ConfigurationValues::custBox2, false, 3},
-    {"CUSTBOX3", &ConfigurationValues::custBox3, false, 3},
-    {"BOXCOLOR", &ConfigurationValues::boxColor, false, 0},
-    {"HEADERCOLOR", &ConfigurationValues::headerColor, false, 0},
-    {"MAINTEXTCOLOR", &ConfigurationValues::mainTextColor, false, 0},
-    {"RUNATMIDNIGHT", &ConfigurationValues::runAtMidnight, false, 0},
-    {"SEPARATOR", &ConfigurationValues::separator, false, 5},
+    {"SYSOP", &ConfigurationValues::sysop, Search::kAsRead, 45},
+    {"BBSNAME", &ConfigurationValues::bbsName, Search::kAsRead, 45},
+    {"PATHTOFILE", &ConfigurationValues::pathToFile, Search::kUpperCased, 80},
+    {"ANSEXT", &ConfigurationValues::ansExt, Search::kUpperCased, 3},
+    {"ASCIIEXT", &ConfigurationValues::asciiExt, Search::kUpperCased, 3},
+    {"TEXTEXT", &ConfigurationValues::textExt, Search::kUpperCased, 3},
+    {"USECLEAR", &ConfigurationValues::useClear, Search::kUpperCased, 0},
+    {"PAUSECODE", &ConfigurationValues::pauseCode, Search::kUpperCased, 10},
+    {"BGROUND", &ConfigurationValues::background, Search::kUpperCased, 0},
+    {"BOXTYPE", &ConfigurationValues::boxType, Search::kUpperCased, 0},
+    {"CUSTBOX1", &ConfigurationValues::custBox1, Search::kUpperCased, 3},
+    {"CUSTBOX2", &ConfigurationValues::custBox2, Search::kUpperCased, 3},
+    {"CUSTBOX3", &ConfigurationValues::custBox3, Search::kUpperCased, 3},
+    {"BOXCOLOR", &ConfigurationValues::boxColor, Search::kUpperCased, 0},
+    {"HEADERCOLOR", &ConfigurationValues::headerColor, Search::kUpperCased, 0},
+    {"MAINTEXTCOLOR", &ConfigurationValues::mainTextColor, Search::kUpperCased, 0},
+    {"RUNATMIDNIGHT", &ConfigurationValues::runAtMidnight, Search::kUpperCased, 0},
+    {"SEPARATOR", &ConfigurationValues::separator, Search::kUpperCased, 5},
+    {"UTF8EXT", &ConfigurationValues::utf8Ext, Search::kCaseKept, 16},
+    {"UTF8GLYPHS", &ConfigurationValues::utf8Glyphs, Search::kUpperCased, 0},
+    {"HTMLFILE", &ConfigurationValues::htmlFile, Search::kCaseKept, 197},
 };
 
 // The lines of heraldn.cfg the last load took each key's value from (0: none),
@@ -58,12 +67,14 @@ int KeyIndex(std::string_view key) {
   return -1;
 }
 
-// The value of a key found in line: from the second character after the key to the
-// end of the line, trimmed. False when the key is not in the line.
-bool FindValue(std::string_view line, std::string_view key, Text& value) {
-  int position = FindText(line, key);
+// The value of a key found in searched: from the second character after the key to
+// the end of the line, trimmed, taken from the same positions of source. False when
+// the key is not in the line.
+bool FindValue(std::string_view searched, std::string_view key, Text& value,
+               std::string_view source) {
+  int position = FindText(searched, key);
   if (position == 0) return false;
-  value = Trim(MidPart(line, position + static_cast<int>(key.size()) + 1, kMaxTextLength));
+  value = Trim(MidPart(source, position + static_cast<int>(key.size()) + 1, kMaxTextLength));
   return true;
 }
 
@@ -86,7 +97,7 @@ std::int16_t Number(const Text& value, const char* key, int index, ErrorCollecto
 // Where a key stands in a line, counted in the upper-cased and trimmed line that
 // the other keys are searched in; 0 when it is not there.
 int KeyPosition(const Key& key, std::string_view line, std::string_view upper) {
-  if (!key.asRead) return FindText(upper, key.text);
+  if (key.search != Search::kAsRead) return FindText(upper, key.text);
   int position = FindText(line, key.text);
   if (position == 0) return 0;
   int leading = static_cast<int>(line.size() - TrimLeft(line).size());
@@ -131,7 +142,9 @@ void WarnAboutLine(std::string_view line, int number, const std::array<int, kKey
     return;
   }
   const Key& key = kKeys[first];
-  const Text searched = key.asRead ? TrimLeft(line) : upper;
+  const Text searched = key.search == Search::kAsRead     ? TrimLeft(line)
+                        : key.search == Search::kCaseKept ? Trim(line)
+                                                          : upper;
   std::size_t after =
       static_cast<std::size_t>(firstPosition - 1) + std::string_view(key.text).size();
   if (after < searched.size() && searched[after] != '=') {
@@ -197,9 +210,15 @@ void WarnAboutValues(const ConfigurationValues& values) {
 void ScanLine(ConfigurationValues& values, std::string_view line, int number) {
   if (!line.empty() && line[0] == ';') return;
   Text upper = Trim(UpperCase(line));
+  // The upper-case conversion keeps every byte in its place, so a key found in the
+  // upper-cased line stands at the same position of the trimmed one.
+  Text trimmed = Trim(line);
   for (int i = 0; i < kKeyCount; ++i) {
     const Key& key = kKeys[i];
-    if (FindValue(key.asRead ? line : std::string_view(upper), key.text, values.*key.value)) {
+    std::string_view searched = key.search == Search::kAsRead ? line : std::string_view(upper);
+    std::string_view source =
+        key.search == Search::kCaseKept ? std::string_view(trimmed) : searched;
+    if (FindValue(searched, key.text, values.*key.value, source)) {
       loadedLines[static_cast<std::size_t>(i)] = number;
     }
   }
@@ -234,13 +253,23 @@ SettingsRecord ConvertConfiguration(const ConfigurationValues& values, ErrorColl
   return settings;
 }
 
-void LoadConfiguration() {
-  RemoveOwnFile(kSettingsFile);
-  SettingsRecord settings = ReadConfiguration();
-  WriteNewSettings(settings);
+OutputSettingsRecord ConvertOutputSettings(const ConfigurationValues& values) {
+  OutputSettingsRecord outputs = OutputSettingsRecord::None();
+  outputs.utf8Extension.Store(values.utf8Ext);
+  outputs.utf8Glyphs.Set(Flag(values.utf8Glyphs));
+  outputs.htmlFile.Store(values.htmlFile);
+  return outputs;
 }
 
-SettingsRecord ReadConfiguration(ErrorCollector* collector) {
+void LoadConfiguration() {
+  RemoveOwnFile(kSettingsFile);
+  OutputSettingsRecord outputs;
+  SettingsRecord settings = ReadConfiguration(nullptr, &outputs);
+  WriteNewSettings(settings);
+  if (outputs.AnySet()) WriteOutputSettings(outputs);
+}
+
+SettingsRecord ReadConfiguration(ErrorCollector* collector, OutputSettingsRecord* outputs) {
   loadedLines = {};
   loadedLfOnly = false;
   ConfigurationValues values;
@@ -265,6 +294,7 @@ SettingsRecord ReadConfiguration(ErrorCollector* collector) {
   }
   CloseFile(number);
   WarnAboutValues(values);
+  if (outputs != nullptr) *outputs = ConvertOutputSettings(values);
   return ConvertConfiguration(values, collector);
 }
 

@@ -5,25 +5,30 @@
 #include <cstdint>
 #include <string_view>
 
+#include "config/output_settings_record.h"
 #include "config/settings_record.h"
-#include "support/run_error.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 
 // Deletes an old heraldn.dat, reads heraldn.cfg (missing: error 53), writes the
-// settings as record 1 of heraldn.dat. Prints nothing.
+// settings as record 1 of heraldn.dat, and those of the further outputs as record 2
+// when any of them is set. Prints nothing.
 void LoadConfiguration();
 // Reads heraldn.cfg into the settings as LoadConfiguration does, with its warnings,
-// and changes nothing. With a collector, numbers out of range are gathered there
-// (and taken as 0) rather than stopping the run.
-SettingsRecord ReadConfiguration(ErrorCollector* collector = nullptr);
+// and changes nothing; outputs, when given, receives the further outputs' settings.
+// With a collector, numbers out of range are gathered there (and taken as 0) rather
+// than stopping the run.
+SettingsRecord ReadConfiguration(ErrorCollector* collector = nullptr,
+                                 OutputSettingsRecord* outputs = nullptr);
 
-// The raw value of every key, in the order of the key table; empty until a line
-// holding the key is scanned.
+// The raw value of every key, in the order of the key table, then those of the
+// further outputs; empty until a line holding the key is scanned.
 struct ConfigurationValues {
   Text sysop, bbsName, pathToFile, ansExt, asciiExt, textExt, useClear, pauseCode, background,
       boxType, custBox1, custBox2, custBox3, boxColor, headerColor, mainTextColor, runAtMidnight,
       separator;
+  Text utf8Ext, utf8Glyphs, htmlFile;
 };
 
 // Takes every key found in one line of heraldn.cfg into the values.
@@ -31,6 +36,8 @@ void ScanConfigurationLine(ConfigurationValues& values, std::string_view line);
 // The record the values give, each converted as its key says.
 SettingsRecord ConvertConfiguration(const ConfigurationValues& values,
                                     ErrorCollector* collector = nullptr);
+// The further outputs' record the values give; values keep the case written.
+OutputSettingsRecord ConvertOutputSettings(const ConfigurationValues& values);
 
 // The line of heraldn.cfg that the last LoadConfiguration took the key's value from,
 // 0 when none; kept for diagnostics only.

@@ -1,17 +1,33 @@
 #include "config/settings_record.h"
 
+#include <algorithm>
+#include <string>
+
 #include "config/board_files.h"
-#include "support/file_table.h"
-#include "support/record_file.h"
+#include "support/files/file_table.h"
+#include "support/files/record_file.h"
+#include "support/files/whole_file.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 
 SettingsRecord ReadSettings() {
   SettingsRecord settings;
+  const bool there = FileExists(kSettingsFile);
   int number = AvailableFileNumber();
   OpenRecordFile(kSettingsFile, number, kSettingsRecordLength);
   ReadRecord(number, 1, &settings);
   CloseFile(number);
+  // The record the run writes has its texts filled with blanks, so zeros mean that
+  // the file lost it after it was written: no setting of heraldn.cfg is at fault.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&settings);
+  if (std::all_of(bytes, bytes + kSettingsRecordLength, [](unsigned char b) { return b == 0; })) {
+    ErrorStop(there ? kInputPastEndOfFile : kFileNotFound,
+              {kSettingsFile, 0, 0,
+               std::string("heraldn.dat changed during the run: another program ") +
+                   (there ? "replaced or emptied" : "removed") +
+                   " it, so the settings read from heraldn.cfg are lost; run heraldn again"});
+  }
   return settings;
 }
 

@@ -1,10 +1,10 @@
 // Arbitrary bytes as heraldn.cfg, read by LoadConfiguration in a directory of its
 // own. Nothing in the file is rejected, so the only errors are a number that rounds
 // out of range (6) and a line too long for a text (5). After a normal return
-// heraldn.dat holds exactly one record whose flags are -1 or 0, whose colours are
-// colour codes, whose fields hold trimmed values (a blank first byte only in a
-// blank field), and whose upper-cased fields hold no small letters; no file stays
-// open.
+// heraldn.dat holds one record, and a second exactly when a further output is asked
+// for; flags are -1 or 0, colours are colour codes, fields hold trimmed values (a
+// blank first byte only in a blank field), upper-cased fields hold no small letters;
+// no file stays open.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,10 +17,11 @@
 
 #include "config/board_files.h"
 #include "config/configuration.h"
+#include "config/output_settings_record.h"
 #include "config/settings_record.h"
 #include "fuzz/fuzz_files.h"
-#include "support/file_table.h"
-#include "support/run_error.h"
+#include "support/files/file_table.h"
+#include "support/report/run_error.h"
 
 namespace {
 
@@ -48,9 +49,15 @@ void CheckUpperCased(const heraldn::Text& field) {
 
 void CheckRecord() {
   struct stat info;
-  if (stat(heraldn::kSettingsFile, &info) != 0 || info.st_size != heraldn::kSettingsRecordLength) {
+  if (stat(heraldn::kSettingsFile, &info) != 0) __builtin_trap();
+  // Record 2 is there exactly when one of the further outputs is asked for.
+  const heraldn::OutputSettingsRecord outputs = heraldn::ReadOutputSettings();
+  if (info.st_size != heraldn::kSettingsRecordLength * (outputs.AnySet() ? 2 : 1) ||
+      !IsFlag(outputs.utf8Glyphs.Get())) {
     __builtin_trap();
   }
+  CheckTrimmed(outputs.utf8Extension.GetText());
+  CheckTrimmed(outputs.htmlFile.GetText());
   const heraldn::SettingsRecord settings = heraldn::ReadSettings();
   if (!IsFlag(settings.clearScreen.Get()) || !IsFlag(settings.midnightMaintenance.Get())) {
     __builtin_trap();

@@ -8,7 +8,7 @@
 
 #include "maintenance/country_settings.h"
 #include "maintenance/date_values.h"
-#include "support/run_error.h"
+#include "support/report/run_error.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_files.h"
-#include "support/file_table.h"
-#include "support/run_error.h"
-#include "support/text_input.h"
+#include "support/files/file_table.h"
+#include "support/files/text_input.h"
+#include "support/report/run_error.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/number.h"
-#include "support/run_error.h"
+#include "support/report/run_error.h"
+#include "support/text/number.h"
 
 namespace {
 

@@ -29,10 +29,10 @@
 #include "app/board_check.h"
 #include "app/program_run.h"
 #include "fuzz/fuzz_files.h"
-#include "support/console.h"
-#include "support/diagnostics.h"
-#include "support/file_names.h"
-#include "support/file_table.h"
+#include "support/access/file_names.h"
+#include "support/files/file_table.h"
+#include "support/report/console.h"
+#include "support/report/diagnostics.h"
 
 namespace {
 

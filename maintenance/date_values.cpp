@@ -3,8 +3,9 @@
 #include <array>
 #include <ctime>
 #include <optional>
+#include <string>
 
-#include "support/run_error.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 namespace {
@@ -193,8 +194,15 @@ std::optional<Date> DateOfGroup(const Part* group, std::size_t count, DateOrder 
 
 bool IsAmOrPm(const Part& part) { return part.kind == PartKind::kAm || part.kind == PartKind::kPm; }
 
+// A date that the text's form names but the calendar has not.
+struct RejectedDate {
+  bool named = false;
+  Date date{};
+  bool numeric = false;  // the date order decided the reading
+};
+
 std::optional<std::int32_t> DayNumberOfText(std::string_view text, const CountrySettings& settings,
-                                            int currentYear) {
+                                            int currentYear, RejectedDate* rejected = nullptr) {
   text = text.substr(0, kMaxDateTextLength);
   text = text.substr(0, text.find('\0'));
   std::size_t start = 0;
@@ -258,11 +266,37 @@ std::optional<std::int32_t> DayNumberOfText(std::string_view text, const Country
     if (IsAmOrPm(group[i]) || group[i].after == Separator::kTime) return std::nullopt;
   }
   const std::optional<Date> date = DateOfGroup(group, groupCount, settings.dateOrder, currentYear);
-  if (!date || !IsValidDate(date->year, date->month, date->day)) return std::nullopt;
+  if (!date) return std::nullopt;
+  if (!IsValidDate(date->year, date->month, date->day)) {
+    if (rejected != nullptr) {
+      rejected->named = true;
+      rejected->date = *date;
+      rejected->numeric = true;
+      for (std::size_t i = 0; i < groupCount; ++i) {
+        if (group[i].kind != PartKind::kNumber) rejected->numeric = false;
+      }
+    }
+    return std::nullopt;
+  }
   const std::int32_t dayNumber = DayNumberFromDate(date->year, date->month, date->day);
   // A time on a day before day 0 would move the day once cut toward zero.
   if (hasTime && dayNumber < 0) return std::nullopt;
   return dayNumber;
+}
+
+// What the calendar lacks of a date.
+std::string WhatTheCalendarLacks(const Date& date) {
+  if (date.month < 1 || date.month > 12) return "there is no month " + std::to_string(date.month);
+  const std::string month(kMonthNames[static_cast<std::size_t>(date.month - 1)]);
+  if (date.day < 1) return "there is no day 0";
+  if (!IsValidDate(2000, date.month, date.day)) {
+    return month + " has no day " + std::to_string(date.day);
+  }
+  if (date.year < 1753 || date.year > 2078) {
+    return "the year " + std::to_string(date.year) + " lies outside 1753 to 2078";
+  }
+  return month + " " + std::to_string(date.year) + " has no day 29, since " +
+         std::to_string(date.year) + " is no leap year";
 }
 
 std::tm LocalDate() {
@@ -294,6 +328,32 @@ std::int32_t DayNumberFromDate(int year, int month, int day) {
   return era * 146097 + dayOfEra - kMarch1Year0ToDay0;
 }
 
+CalendarDate DateOfDayNumber(std::int32_t dayNumber) {
+  // DayNumberFromDate's count of eras from 1 March of year 0, undone.
+  constexpr int kMarch1Year0ToDay0 = 693899;
+  const int days = dayNumber + kMarch1Year0ToDay0;
+  const int era = (days >= 0 ? days : days - 146096) / 146097;
+  const int dayOfEra = days - era * 146097;
+  const int yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int shiftedMonth = (5 * dayOfYear + 2) / 153;
+  CalendarDate date;
+  date.day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+  date.month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  date.year = yearOfEra + era * 400 + (date.month <= 2 ? 1 : 0);
+  return date;
+}
+
+std::string DayDescription(std::int32_t dayNumber) {
+  const CalendarDate date = DateOfDayNumber(dayNumber);
+  // Day 0, 30 December 1899, was a Saturday.
+  const int weekday = ((dayNumber % 7) + 7 + 6) % 7;
+  return std::string(kDayNames[static_cast<std::size_t>(weekday)]) + " " +
+         std::to_string(date.day) + " " +
+         std::string(kMonthNames[static_cast<std::size_t>(date.month - 1)]) + " " +
+         std::to_string(date.year);
+}
+
 int CurrentYear() { return LocalDate().tm_year + 1900; }
 
 std::int32_t TodayDayNumber() { return ReadLocalToday().dayNumber; }
@@ -315,12 +375,32 @@ std::int32_t DateTextToDayNumber(std::string_view text) {
   return DateTextToDayNumber(text, CurrentCountrySettings(), CurrentYear());
 }
 
+std::string WhyNoDate(std::string_view text, const CountrySettings& settings, int currentYear) {
+  RejectedDate rejected;
+  DayNumberOfText(text, settings, currentYear, &rejected);
+  if (!rejected.named) return "";
+  std::string why = WhatTheCalendarLacks(rejected.date);
+  if (rejected.numeric) {
+    why += " (dates are read " + DateOrderText(settings) + " here, from the locale's date format)";
+  }
+  return why;
+}
+
+std::string WhyNoDate(std::string_view text) {
+  return WhyNoDate(text, CurrentCountrySettings(), CurrentYear());
+}
+
 std::optional<std::int32_t> DayNumberOfDateText(std::string_view text) {
   return DayNumberOfDateText(text, CurrentYear());
 }
 
 std::optional<std::int32_t> DayNumberOfDateText(std::string_view text, int currentYear) {
   return DayNumberOfText(text, CurrentCountrySettings(), currentYear);
+}
+
+std::optional<std::int32_t> DayNumberOfDateText(std::string_view text,
+                                                const CountrySettings& settings, int currentYear) {
+  return DayNumberOfText(text, settings, currentYear);
 }
 
 }  // namespace heraldn

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "maintenance/country_settings.h"
@@ -32,6 +33,9 @@ std::int32_t DateTextToDayNumber(std::string_view text);
 std::optional<std::int32_t> DayNumberOfDateText(std::string_view text);
 // The same with the year given.
 std::optional<std::int32_t> DayNumberOfDateText(std::string_view text, int currentYear);
+// The same with the country settings given too.
+std::optional<std::int32_t> DayNumberOfDateText(std::string_view text,
+                                                const CountrySettings& settings, int currentYear);
 
 // The same with the country settings and the year that completes a partial date
 // given. Only the first 129 bytes count, and a NUL ends the text. Besides the forms
@@ -42,6 +46,13 @@ std::optional<std::int32_t> DayNumberOfDateText(std::string_view text, int curre
 std::int32_t DateTextToDayNumber(std::string_view text, const CountrySettings& settings,
                                  int currentYear);
 
+// Why the text is no date, for the sysop: what the calendar lacks of the date its form
+// names ("February has no day 31"), with the date order where that decided the
+// reading (numeric forms); "" when the form names no date at all.
+std::string WhyNoDate(std::string_view text, const CountrySettings& settings, int currentYear);
+// The same with the run's settings and year.
+std::string WhyNoDate(std::string_view text);
+
 // The year of the system clock's current local date.
 int CurrentYear();
 
@@ -50,5 +61,15 @@ bool IsValidDate(int year, int month, int day);
 
 // The day number of any Gregorian date with a month of 1 to 12, unchecked.
 std::int32_t DayNumberFromDate(int year, int month, int day);
+
+// The Gregorian date of a day number, DayNumberFromDate undone.
+struct CalendarDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+CalendarDate DateOfDayNumber(std::int32_t dayNumber);
+// "Thursday 31 December 2026": the English names the date texts take.
+std::string DayDescription(std::int32_t dayNumber);
 
 }  // namespace heraldn

@@ -12,14 +12,14 @@
 #include "maintenance/date_values.h"
 #include "news/news_item_text.h"
 #include "news/news_source.h"
-#include "support/byte_file.h"
-#include "support/console.h"
-#include "support/diagnostics.h"
-#include "support/file_table.h"
-#include "support/replacement_file.h"
-#include "support/run_error.h"
-#include "support/text_input.h"
-#include "support/whole_file.h"
+#include "support/files/byte_file.h"
+#include "support/files/file_table.h"
+#include "support/files/replacement_file.h"
+#include "support/files/text_input.h"
+#include "support/files/whole_file.h"
+#include "support/report/console.h"
+#include "support/report/diagnostics.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 
@@ -66,7 +66,7 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
                                          0, ExpiryTextIsNoDate(header.item, header.expiryLine)},
                                         SourcePlace::Here()));
     }
-    bool isExpired = expiry && today->dayNumber > *expiry;
+    bool isExpired = expiry && HasExpired(today->dayNumber, *expiry);
     expired.push_back(isExpired);
     if (isExpired) survey.moved.push_back({header.item, header.firstLine, header.headline});
   }
@@ -95,9 +95,9 @@ ExpiryPlan PlanExpiry(const Text& separator, ErrorCollector* collector) {
 }
 
 std::string ExpiryTextIsNoDate(int item, std::string_view expiryText) {
-  return "item " + std::to_string(item) + ": expiry text " + Quoted(expiryText) +
-         " is not a date (dates are read " + DateOrderText(CurrentCountrySettings()) +
-         " here, from the locale's date format)";
+  const std::string why = WhyNoDate(expiryText);
+  return "item " + std::to_string(item) + ": expiry text " + Quoted(expiryText) + " is not a date" +
+         (why.empty() ? "" : ": " + why);
 }
 
 void CheckRewrite(ErrorCollector* collector) {
@@ -311,7 +311,31 @@ void SettleRewrite(const ExpiryIntent& intent) {
   SyncDirectoryOf(kExpiryIntentFile);
 }
 
-std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired) {
+// Reads "label number CR LF" at pos; false when the bytes there are anything else.
+template <typename Number>
+bool ReadField(std::string_view bytes, std::size_t& pos, std::string_view label, Number& value) {
+  std::string_view rest = bytes.substr(pos);
+  if (rest.substr(0, label.size()) != label || rest.substr(label.size(), 1) != " ") return false;
+  const char* begin = rest.data() + label.size() + 1;
+  const char* end = rest.data() + rest.size();
+  auto [next, error] = std::from_chars(begin, end, value);
+  if (error != std::errc() || std::string_view(next, end - next).substr(0, 2) != kLineEnd) {
+    return false;
+  }
+  pos = static_cast<std::size_t>(next - bytes.data()) + kLineEnd.size();
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The rewrite's steps around a move, which writes News.old from the append
+// position on and the new news file: the intent first, then both files durable,
+// then the rename (or the delete when nothing stays), the intent last. A failure on
+// the way undoes what was done before the error goes on.
+template <typename Move>
+std::int16_t RewriteBy(Move move) {
   // A news.txt this user may not write is neither replaced nor deleted: refused
   // before anything of the rewrite changes.
   RefuseReadOnly(ResolveName(kNewsSource));
@@ -320,7 +344,7 @@ std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired
   try {
     WriteIntent(intent);
     std::optional<ReplacementFile> kept;
-    MoveResult result = MoveItems(separator, expired, intent.appendPosition, kept);
+    MoveResult result = move(intent.appendPosition, kept);
     SyncDirectoryOf(kArchive);
     if (result.anyKept) {
       // The new news.txt takes the old one's place and permissions.
@@ -344,22 +368,32 @@ std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired
   }
 }
 
-// Reads "label number CR LF" at pos; false when the bytes there are anything else.
-template <typename Number>
-bool ReadField(std::string_view bytes, std::size_t& pos, std::string_view label, Number& value) {
-  std::string_view rest = bytes.substr(pos);
-  if (rest.substr(0, label.size()) != label || rest.substr(label.size(), 1) != " ") return false;
-  const char* begin = rest.data() + label.size() + 1;
-  const char* end = rest.data() + rest.size();
-  auto [next, error] = std::from_chars(begin, end, value);
-  if (error != std::errc() || std::string_view(next, end - next).substr(0, 2) != kLineEnd) {
-    return false;
-  }
-  pos = static_cast<std::size_t>(next - bytes.data()) + kLineEnd.size();
-  return true;
+// The items whose bit is set move to News.old, the others stay in news.txt; gives
+// the number moved.
+std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired) {
+  return RewriteBy([&](std::int64_t appendPosition, std::optional<ReplacementFile>& kept) {
+    return MoveItems(separator, expired, appendPosition, kept);
+  });
 }
 
 }  // namespace
+
+void ArchiveItem(std::string_view archived, std::string_view kept) {
+  RewriteBy([&](std::int64_t appendPosition, std::optional<ReplacementFile>& keptFile) {
+    int archive = AvailableFileNumber();
+    OpenByteFile(kArchive, archive);
+    SetPosition(archive, appendPosition);
+    WriteBytes(archive, archived);
+    FlushFile(archive);
+    CloseFile(archive);
+    if (!kept.empty()) {
+      keptFile.emplace(ResolveName(kNewsSource), kRewrittenNewsFile);
+      keptFile->Write(kept);
+      keptFile->Flush();
+    }
+    return MoveResult{1, !kept.empty()};
+  });
+}
 
 Text EncodeExpiryIntent(const ExpiryIntent& intent) {
   Text bytes(kIntentHeading);

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/run_error.h"
-#include "support/text.h"
-#include "support/whole_file.h"
+#include "support/files/whole_file.h"
+#include "support/report/run_error.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 
@@ -46,12 +46,20 @@ struct ExpirySurvey {
   int unnumberedLine = 0;              // the first line of item 32768, 0 when none
   bool keepsBytesBehindCtrlZ = false;  // bytes behind a stray Ctrl-Z stay in news.txt
 };
+// The maintenance's rule: an item has expired once today lies after its expiry
+// day; on that day itself it stays.
+inline bool HasExpired(std::int32_t today, std::int32_t expiry) { return today > expiry; }
+
 // The message for an item whose expiry text is no date, as the survey stops with it.
 std::string ExpiryTextIsNoDate(int item, std::string_view expiryText);
 
 // An expiry text that is no date stops the run (error 5); with a collector it is
 // gathered there and the item counts as not expired.
 ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector = nullptr);
+// One item moved by the rewrite's crash-safe order above: archived, the item as
+// written, goes to News.old where the rewrite appends, and news.txt becomes kept
+// (empty: it goes).
+void ArchiveItem(std::string_view archived, std::string_view kept);
 
 // What the maintenance does with the news.txt it surveyed, decided here and nowhere
 // else: the run carries it out, the check reports it.

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "support/fixed_field.h"
+#include "support/text/fixed_field.h"
 
 namespace heraldn {
 

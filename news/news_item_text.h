@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "support/text.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 

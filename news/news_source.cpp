@@ -6,13 +6,13 @@
 
 #include "config/board_files.h"
 #include "news/news_item_record.h"
-#include "support/byte_file.h"
-#include "support/console.h"
-#include "support/diagnostics.h"
-#include "support/file_table.h"
-#include "support/record_file.h"
-#include "support/text_input.h"
-#include "support/whole_file.h"
+#include "support/files/byte_file.h"
+#include "support/files/file_table.h"
+#include "support/files/record_file.h"
+#include "support/files/text_input.h"
+#include "support/files/whole_file.h"
+#include "support/report/console.h"
+#include "support/report/diagnostics.h"
 
 namespace heraldn {
 
@@ -185,11 +185,20 @@ namespace {
 
 std::vector<int> itemFirstLines;
 
-// Whether the bytes read are all UTF-8 with at least one sequence of several bytes:
-// the board shows code page 437, so such a file shows each of those letters wrong.
+// Characters that UTF-8 text from today's editors holds: Latin-1 letters and signs,
+// the general punctuation (’ “ ” – — …), €, ™, box drawing and blocks, emoji. Code
+// page 437 pairs that happen to be valid UTF-8 ("═╗", "─┐", "αñÇ") give others.
+bool LikelyUtf8Character(char32_t c) {
+  return (c >= 0xA0 && c <= 0xFF) || (c >= 0x2010 && c <= 0x203A) || c == 0x20AC || c == 0x2122 ||
+         (c >= 0x2500 && c <= 0x259F) || (c >= 0x1F300 && c <= 0x1FAFF);
+}
+
+// Whether the bytes read are all UTF-8 and hold a character that makes the UTF-8
+// reading the likely one: the board shows code page 437, so such a file shows each of
+// those letters wrong.
 class Utf8Scan {
  public:
-  // The line's number is asked for only when the bytes hold a sequence.
+  // The line's number is asked for only when the bytes hold such a character.
   template <typename LineNumber>
   void Add(std::string_view bytes, LineNumber line) {
     if (!valid_) return;  // nothing makes the text UTF-8 again
@@ -208,20 +217,20 @@ class Utf8Scan {
       auto byte = static_cast<unsigned char>(*at++);
       if (pending_ > 0) {
         if ((byte & 0xC0) != 0x80) valid_ = false;
-        --pending_;
+        character_ = (character_ << 6) | (byte & 0x3F);
+        if (--pending_ == 0) Complete(line);
         continue;
       }
       if (byte < 0x80) continue;
       if (byte >= 0xC2 && byte <= 0xDF) {
-        pending_ = 1;
+        Start(1, byte & 0x1F, 0x80);
       } else if (byte >= 0xE0 && byte <= 0xEF) {
-        pending_ = 2;
+        Start(2, byte & 0x0F, 0x800);
       } else if (byte >= 0xF0 && byte <= 0xF4) {
-        pending_ = 3;
+        Start(3, byte & 0x07, 0x10000);
       } else {
         valid_ = false;
       }
-      if (firstLine_ == 0) firstLine_ = LineOf(line);
     }
     if (pending_ > 0) valid_ = false;  // a line end inside a sequence
   }
@@ -230,11 +239,29 @@ class Utf8Scan {
   static int LineOf(LineNumber line) {
     return line();
   }
-  // The line of the first sequence, when the whole text is UTF-8 with one; else 0.
+  // The line of the first likely character, when the whole text is UTF-8; else 0.
   int Utf8Line() const { return valid_ ? firstLine_ : 0; }
 
  private:
+  void Start(int continuations, char32_t bits, char32_t smallest) {
+    pending_ = continuations;
+    character_ = bits;
+    smallest_ = smallest;
+  }
+  template <typename LineNumber>
+  void Complete(LineNumber line) {
+    // Overlong forms, surrogates and values beyond U+10FFFF are no UTF-8.
+    if (character_ < smallest_ || (character_ >= 0xD800 && character_ <= 0xDFFF) ||
+        character_ > 0x10FFFF) {
+      valid_ = false;
+    } else if (firstLine_ == 0 && LikelyUtf8Character(character_)) {
+      firstLine_ = LineOf(line);
+    }
+  }
+
   int pending_ = 0;
+  char32_t character_ = 0;
+  char32_t smallest_ = 0;
   bool valid_ = true;
   int firstLine_ = 0;
 };
@@ -386,7 +413,7 @@ void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
     Warn("utf-8", file, utf8Line,
          "the file is written in UTF-8, but the board shows code page 437, so each letter "
          "outside ASCII appears as two or three wrong characters (iconv -f UTF-8 -t CP437 "
-         "converts it)",
+         "converts a copy; check the copy before it replaces the file)",
          "UTF-8 warnings");
   }
   WarnAboutBytesAfterCtrlZ(source, file);

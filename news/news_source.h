@@ -13,11 +13,11 @@
 
 #include "news/news_item_record.h"
 #include "news/news_item_text.h"
-#include "support/file_names.h"
-#include "support/record_file.h"
-#include "support/run_error.h"
-#include "support/text.h"
-#include "support/text_input.h"
+#include "support/access/file_names.h"
+#include "support/files/record_file.h"
+#include "support/files/text_input.h"
+#include "support/report/run_error.h"
+#include "support/text/text.h"
 
 namespace heraldn {
 

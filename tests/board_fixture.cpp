@@ -15,9 +15,9 @@
 #include <set>
 #include <sstream>
 
-#include "support/console.h"
-#include "support/file_names.h"
-#include "support/file_table.h"
+#include "support/access/file_names.h"
+#include "support/files/file_table.h"
+#include "support/report/console.h"
 
 namespace heraldn::testing {
 

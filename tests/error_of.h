@@ -2,7 +2,7 @@
 // error stop in-process.
 #pragma once
 
-#include "support/run_error.h"
+#include "support/report/run_error.h"
 
 namespace heraldn::testing {
 

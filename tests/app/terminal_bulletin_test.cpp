@@ -8,6 +8,7 @@ namespace heraldn {
 namespace {
 
 const std::string kClear = "\x1b[2J";
+const std::string kHome = "\x1b[H";
 
 std::string Shown(bool utf8, const std::vector<std::string>& pieces) {
   TerminalBulletin bulletin(utf8);
@@ -32,6 +33,10 @@ TEST(TerminalBulletinTest, PiecesCutAnywhereShowAsTheWholeBulletin) {
       {"\xc9\xcd\xbb\x1b[", true, "╔═╗\x1b["},
       {"ends in \x1b[2", true, "ends in \x1b[2"},
       {"", true, ""},
+      // The cursor's return home goes with the clearing it follows, and only then.
+      {kClear + kHome + "A" + kHome + kClear + "\x1b[" + kClear + kHome, true,
+       "A" + kHome + "\x1b["},
+      {kClear + "\x1b[1m" + kClear + "\x1b[", true, "\x1b[1m\x1b["},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.bulletin);

@@ -12,12 +12,12 @@
 
 #include "news/news_item_record.h"
 #include "news/news_source.h"
-#include "support/file_names.h"
-#include "support/file_table.h"
-#include "support/record_file.h"
-#include "support/replacement_file.h"
-#include "support/run_error.h"
-#include "support/text.h"
+#include "support/access/file_names.h"
+#include "support/files/file_table.h"
+#include "support/files/record_file.h"
+#include "support/files/replacement_file.h"
+#include "support/report/run_error.h"
+#include "support/text/text.h"
 #include "tests/board_fixture.h"
 #include "tests/error_of.h"
 

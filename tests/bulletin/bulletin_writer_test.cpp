@@ -7,17 +7,18 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bulletin/header_box.h"
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
-#include "support/console.h"
-#include "support/file_table.h"
-#include "support/record_file.h"
-#include "support/run_error.h"
-#include "support/whole_file.h"
+#include "support/files/file_table.h"
+#include "support/files/record_file.h"
+#include "support/files/whole_file.h"
+#include "support/report/console.h"
+#include "support/report/run_error.h"
 #include "tests/board_fixture.h"
 
 namespace heraldn {
@@ -33,7 +34,15 @@ const std::string kHeader = kEsc + "[1;33m";
 const std::string kPauseColour = kEsc + "[1;37m";
 const std::string kPause = std::string(21, ' ') + "Press <ENTER> to continue ";
 
-void WriteAnsi() { WriteBulletin(kBulletinFormats[0]); }
+// The row of the bulletin whose extension key that is.
+const BulletinFormat& Row(std::string_view key) {
+  for (const BulletinFormat& bulletin : kBulletinFormats) {
+    if (bulletin.extensionKey == key) return bulletin;
+  }
+  throw std::logic_error("no such bulletin");
+}
+
+void WriteAnsi() { WriteBulletin(Row("ANSEXT")); }
 
 std::string Repeat(int count, char c) { return std::string(static_cast<std::size_t>(count), c); }
 
@@ -311,12 +320,13 @@ TEST_F(BulletinWriterTest, BulletinThatWouldReachABoardFileStopsBeforeAnything) 
   std::vector<std::string> before = ListFiles();
   for (const Case& c : cases) {
     settings_.outputPath.Store(c.path);
-    for (std::size_t kind = 0; kind < kBulletinFormats.size(); ++kind) {
+    for (std::size_t kind = 0; kind < 3; ++kind) {
       settings_.ansiExtension.Store(kind == 0 ? c.extension : "ANS");
       settings_.asciiExtension.Store(kind == 1 ? c.extension : "");
       settings_.textExtension.Store(kind == 2 ? c.extension : "");
       console_.clear();
-      std::function<void()> writer = [kind] { WriteBulletin(kBulletinFormats[kind]); };
+      const char* key = kind == 0 ? "ANSEXT" : (kind == 1 ? "ASCIIEXT" : "TEXTEXT");
+      std::function<void()> writer = [key] { WriteBulletin(Row(key)); };
       EXPECT_EQ(kBadFileName, ErrorOf(writer)) << c.path << "." << c.extension << " " << kind;
       EXPECT_EQ("", console_);
       EXPECT_EQ(before, ListFiles());
@@ -352,7 +362,7 @@ TEST_F(BulletinWriterTest, ErrorStopWhileWritingLeavesTheOldBulletin) {
   // The header text grows to 55 characters with the four blanks between.
   WriteItems({{"Fits", "", {"body"}}, {Repeat(40, 'h'), Repeat(11, 'd'), {}}});
   EXPECT_EQ(kIllegalFunctionCall, ErrorOf(WriteAnsi));
-  EXPECT_EQ(kIllegalFunctionCall, ErrorOf([] { WriteBulletin(kBulletinFormats[1]); }));
+  EXPECT_EQ(kIllegalFunctionCall, ErrorOf([] { WriteBulletin(Row("ASCIIEXT")); }));
   EXPECT_EQ("old ansi", ReadFile("BULL.ANS"));
   EXPECT_EQ("old ascii", ReadFile("BULL.ASC"));
   EXPECT_EQ(

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/run_error.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 namespace {

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "config/output_settings_record.h"
 #include "config/settings_record.h"
-#include "support/file_table.h"
-#include "support/run_error.h"
+#include "support/files/file_table.h"
+#include "support/report/run_error.h"
 #include "tests/board_fixture.h"
 #include "tests/error_of.h"
 
@@ -257,6 +258,57 @@ TEST_F(ConfigurationTest, BinaryConfigurationsEndNormallyOrWithAnError) {
   }
 }
 
+// Record 2 of heraldn.dat as bytes: the further outputs' settings.
+std::string OutputsRecord(const std::string& utf8Extension, int glyphs,
+                          const std::string& htmlFile) {
+  std::string bytes = "\xFF\xFF";
+  bytes += (utf8Extension + std::string(16, ' ')).substr(0, 16);
+  bytes += glyphs != 0 ? "\xFF\xFF" : std::string(2, '\0');
+  bytes += (htmlFile + std::string(197, ' ')).substr(0, 197);
+  return bytes;
+}
+
+struct OutputKeyCase {
+  std::vector<std::string> lines;
+  ExpectedRecord record1;
+  std::string record2;  // "": heraldn.dat holds record 1 alone
+};
+
+TEST_F(ConfigurationTest, OutputKeysKeepTheirCaseAndGoToRecord2) {
+  const OutputKeyCase cases[] = {
+      {{"UTF8EXT=UTF8ANS"}, ExpectedRecord(), OutputsRecord("UTF8ANS", 0, "")},
+      {{"utf8ext=Utf8"}, ExpectedRecord(), OutputsRecord("Utf8", 0, "")},
+      {{"HTMLFILE=  /srv/www/The News.html  "},
+       ExpectedRecord(),
+       OutputsRecord("", 0, "/srv/www/The News.html")},
+      {{"htmlfile=web/news.html", "UTF8GLYPHS=yes"},
+       ExpectedRecord(),
+       OutputsRecord("", -1, "web/news.html")},
+      {{"UTF8GLYPHS=YES"}, ExpectedRecord(), OutputsRecord("", -1, "")},
+      {{"UTF8EXT=a", "UTF8EXT=b"}, ExpectedRecord(), OutputsRecord("b", 0, "")},
+      {{"UTF8EXT=" + std::string(20, 'x')},
+       ExpectedRecord(),
+       OutputsRecord("xxxxxxxxxxxxxxxx", 0, "")},
+      // Keys that ask for nothing leave heraldn.dat as an old configuration does.
+      {{"UTF8EXT=", "HTMLFILE=", "UTF8GLYPHS=NO"}, ExpectedRecord(), ""},
+      {{";UTF8EXT=UTF8ANS", "ANSEXT=ans"}, ExpectedRecord().AnsiExtension("ANS"), ""},
+      // Their lines are searched for the 18 keys as every other line.
+      {{"HTMLFILE=/bbs/SYSOP/news.html"},
+       ExpectedRecord().Sysop("news.html"),
+       OutputsRecord("", 0, "/bbs/SYSOP/news.html")},
+      {{"HTMLFILE=textext.html"},
+       ExpectedRecord().TextExtension("HTM"),
+       OutputsRecord("", 0, "textext.html")},
+      {{"BBSNAME=The HTMLFILE Board"},
+       ExpectedRecord().BbsName("The HTMLFILE Board"),
+       OutputsRecord("", 0, "Board")},
+  };
+  for (const OutputKeyCase& c : cases) {
+    EXPECT_EQ(c.record1.bytes() + c.record2, Load(CrLfLines(c.lines)))
+        << ::testing::PrintToString(c.lines);
+  }
+}
+
 TEST(ColorNumberToCodeTest, ExactColourNumbers) {
   const std::pair<std::string, int> cases[] = {
       {"0", 30},   {"1", 34},
@@ -313,7 +365,7 @@ class SettingsFileTest : public testing::BoardFixture {
   }
 };
 
-TEST_F(SettingsFileTest, ReadSettingsGivesRecord1AndZerosWhenItIsMissing) {
+TEST_F(SettingsFileTest, ReadSettingsGivesRecord1) {
   ExpectedRecord expected;
   expected.Sysop("Owl").Separator(" *** ");
   WriteFile("heraldn.dat", expected.bytes() + "second record");
@@ -321,11 +373,58 @@ TEST_F(SettingsFileTest, ReadSettingsGivesRecord1AndZerosWhenItIsMissing) {
   EXPECT_EQ(expected.bytes(), std::string(reinterpret_cast<const char*>(&settings), 217));
   EXPECT_EQ("***", SeparatorText(settings));
   EXPECT_EQ(1, AvailableFileNumber());
+}
 
-  unlink(PathOf("heraldn.dat").c_str());
-  settings = ReadSettings();
-  EXPECT_EQ(std::string(217, '\0'), std::string(reinterpret_cast<const char*>(&settings), 217));
-  EXPECT_EQ(std::string(5, '\0'), SeparatorText(settings));
+// A record that reads back as zeros was lost after the run wrote it: the error says
+// so instead of blaming a setting of heraldn.cfg for the zeros.
+TEST_F(SettingsFileTest, ASettingsFileThatLostItsRecordStopsTheRunSayingSo) {
+  struct Case {
+    const char* name;
+    const char* bytes;  // nullptr: no file
+    int number;
+    std::string message;
+  };
+  const std::string lost = ", so the settings read from heraldn.cfg are lost; run heraldn again";
+  const Case cases[] = {
+      {"removed", nullptr, 53,
+       "heraldn.dat changed during the run: another program removed it" + lost},
+      {"emptied", "", 62,
+       "heraldn.dat changed during the run: another program replaced or emptied it" + lost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(PathOf("heraldn.dat").c_str());
+    if (c.bytes != nullptr) WriteFile("heraldn.dat", c.bytes);
+    try {
+      ReadSettings();
+      ADD_FAILURE() << "no stop";
+    } catch (const RunError& error) {
+      EXPECT_EQ(c.number, error.number());
+      EXPECT_EQ("heraldn.dat", error.context().file);
+      EXPECT_EQ(0, error.context().line);
+      EXPECT_EQ(c.message, error.context().message);
+    }
+    EXPECT_EQ(1, AvailableFileNumber()) << "the file is closed";
+  }
+}
+
+TEST_F(SettingsFileTest, OutputSettingsAreRecord2AndNoneWithoutIt) {
+  WriteFile("heraldn.dat", ExpectedRecord().bytes());
+  OutputSettingsRecord outputs = ReadOutputSettings();
+  EXPECT_EQ("", Utf8Extension(outputs));
+  EXPECT_EQ("", HtmlFileName(outputs));
+  EXPECT_FALSE(outputs.utf8Glyphs.IsSet());
+  EXPECT_FALSE(outputs.AnySet());
+
+  outputs.utf8Extension.Store("utf8ans");
+  outputs.htmlFile.Store(" news.html ");
+  WriteOutputSettings(outputs);
+  EXPECT_EQ(ExpectedRecord().bytes() + OutputsRecord("utf8ans", 0, " news.html"),
+            ReadFile("heraldn.dat"));
+  outputs = ReadOutputSettings();
+  EXPECT_EQ("utf8ans", Utf8Extension(outputs));
+  EXPECT_EQ("news.html", HtmlFileName(outputs));
+  EXPECT_EQ(1, AvailableFileNumber());
 }
 
 TEST_F(SettingsFileTest, WriteSettingsWritesRecord1Only) {

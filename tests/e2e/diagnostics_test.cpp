@@ -49,6 +49,7 @@ struct ErrorCase {
   std::string report;         // the report's message on standard output
   std::string place;          // "FILE:LINE" or "FILE" the error line begins with
   std::vector<std::string> words;
+  std::vector<std::string> absent = {};  // words the line must not hold
 };
 
 TEST_F(DiagnosticsTest, EveryErrorStopWritesOneLineNamingItsCause) {
@@ -61,7 +62,14 @@ TEST_F(DiagnosticsTest, EveryErrorStopWritesOneLineNamingItsCause) {
        kItem + CrLfLines({"d", "31/02/1997", "h", "***"}),
        "Illegal function call",
        "news.txt:7",
-       {"item 2", "\"31/02/1997\"", "month/day/year"}},
+       {"item 2", "\"31/02/1997\"", "there is no month 31", "month/day/year"}},
+      {"a day the month lacks",
+       kConfiguration,
+       kItem + CrLfLines({"d", "31 Feb 2027", "h", "***"}),
+       "Illegal function call",
+       "news.txt:7",
+       {"item 2", "\"31 Feb 2027\"", "February has no day 31"},
+       {"month/day/year"}},
       {"header too wide",
        kConfiguration,
        CrLfLines({"Posted on the 1st of", "31 Dec 2078", std::string(40, 'H'), "***"}),
@@ -160,6 +168,13 @@ TEST_F(DiagnosticsTest, EveryErrorStopWritesOneLineNamingItsCause) {
     for (const std::string& word : c.words) {
       EXPECT_NE(std::string::npos, lines[0].find(word)) << word << " in " << lines[0];
     }
+    for (const std::string& word : c.absent) {
+      EXPECT_EQ(std::string::npos, lines[0].find(word)) << word << " in " << lines[0];
+    }
+    // The check lists the run's error among its own, with the same hints.
+    RunResult check = RunHeraldn({"LC_ALL=C", "TZ=UTC"}, {"--check"});
+    const std::string listed = c.place + ": error: " + lines[0].substr(lines[0].find(": ", 9) + 2);
+    EXPECT_NE(std::string::npos, check.output.find(listed + "\n")) << check.output;
   }
 }
 
@@ -192,6 +207,8 @@ TEST_F(DiagnosticsTest, TrapsGiveWarningsAndChangeNothingElse) {
   const std::vector<WarningCase> cases = {
       {"UTF-8", config, CrLfLines({"d", "31 Dec 2078", "Caf\xc3\xa9", "***"}),
        "heraldn: news.txt:3: warning: the file is written in UTF-8..."},
+      {"code page 437 that is UTF-8 by chance", config,
+       CrLfLines({"d", "31 Dec 2078", "\xcd\xbb \xc4\xbf \xe0\xa4\x80", "***"}), ""},
       {"36 body lines and more", config, longItem + longItem,
        "heraldn: news.txt:1: warning: item 1 has 37 body lines; the bulletins show its first 35\n"
        "heraldn: news.txt: warning: 1 more items with more than 35 body lines"},

@@ -378,7 +378,9 @@ TEST_F(ExpiryFaultTest, SmallTmpfsFullAtEveryPage) {
   const std::string home = board_;
   const std::string disk = PathOf("disk");
   ASSERT_EQ(0, mkdir(disk.c_str(), 0755));
-  if (mount("heraldn-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k") != 0) {
+  // A tmpfs root is open to all by default; a board of root's must not be.
+  if (mount("heraldn-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k,mode=0700") !=
+      0) {
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   }
   board_ = disk;
@@ -452,6 +454,24 @@ TEST_F(ExpiryFaultTest, FileThatRefusesWritingStopsWithNothingChanged) {
     EXPECT_NE(std::string::npos, run.output.find("\r\nPath/File access error in module HERALDN"))
         << run.output;
     ExpectAsBefore(c.board);
+  }
+}
+
+// A file the rewrite reads that fails to read stops the run before anything changes;
+// a News.old whose tail cannot be read is not taken for one without a Ctrl-Z, which
+// would put the moved items behind the Ctrl-Z its tail holds.
+TEST_F(ExpiryFaultTest, FailedReadStopsWithNothingChanged) {
+  const Board& board = kBoards[0];
+  for (const char* failing : {"News.old", "news.txt"}) {
+    SCOPED_TRACE(std::string("reads of ") + failing + " fail");
+    Lay(board);
+    RunResult run = Run({std::string("FAULT_SHIM_FAIL_READ=") + failing});
+    EXPECT_EQ(255, run.exitStatus);
+    EXPECT_NE(std::string::npos, run.output.find("\r\nDevice I/O error in module HERALDN"))
+        << run.output;
+    EXPECT_NE(std::string::npos, run.errors.find(std::string("heraldn: ") + failing + ":"))
+        << run.errors;
+    ExpectAsBefore(board);
   }
 }
 

@@ -13,6 +13,10 @@
  *   FAULT_SHIM_SHORT_WRITES=N each write takes at most N bytes and returns that
  *                             short count, as a write may on a signal or a pipe;
  *                             a program that does not loop loses the rest,
+ *   FAULT_SHIM_FAIL_READ=name every read of the file of that base name fails with
+ *                             EIO where it would return bytes, as over a bad
+ *                             block; a read at or past the file's end still finds
+ *                             the end. Reads are not counted calls,
  *   FAULT_SHIM_NO_COPY_RANGE=1 copy_file_range is refused (ENOSYS), as a system
  *                             without it refuses it,
  *   FAULT_SHIM_LOG=path       one line per counted call, for reading the points:
@@ -38,6 +42,7 @@
 #include <unistd.h>
 
 static long killBefore, killAfter, fullAt, shortWrites;
+static const char* failRead;
 static long calls;
 static int logFd = -1;
 static int started;
@@ -71,6 +76,7 @@ static void Start(void) {
   killAfter = EnvNumber("FAULT_SHIM_KILL_AFTER");
   fullAt = EnvNumber("FAULT_SHIM_FULL_AT");
   shortWrites = EnvNumber("FAULT_SHIM_SHORT_WRITES");
+  failRead = getenv("FAULT_SHIM_FAIL_READ");
   dl_iterate_phdr(FindProgram, NULL);
   const char* log = getenv("FAULT_SHIM_LOG");
   if (log) {
@@ -91,21 +97,32 @@ static void Note(const char* call, const char* what) {
   if (n > 0) REAL(write)(logFd, line, (size_t)n < sizeof line ? (size_t)n : sizeof line - 1);
 }
 
-static void NoteFd(const char* call, int fd) {
-  if (logFd < 0) return;
-  char link[64], path[400];
+/* The base name of the file open at fd (a directory's own), in path's storage. */
+static const char* BaseName(int fd, char* path, size_t size) {
+  char link[64];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, path, sizeof path - 1);
+  ssize_t n = readlink(link, path, size - 1);
   path[n > 0 ? n : 0] = 0;
   const char* base = strrchr(path, '/');
-  Note(call, base ? base + 1 : path);
+  return base ? base + 1 : path;
+}
+
+static void NoteFd(const char* call, int fd) {
+  if (logFd < 0) return;
+  char path[400];
+  Note(call, BaseName(fd, path, sizeof path));
+}
+
+/* Whether the call comes from the program, not from the shim or another library. */
+static int ByProgram(void* caller) {
+  Start();
+  ElfW(Addr) from = (ElfW(Addr))caller;
+  return !inside && from >= programStart && from < programEnd;
 }
 
 /* Before a call: true when it counts, made by the program and not by the shim. */
 static int Enter(void* caller) {
-  Start();
-  ElfW(Addr) from = (ElfW(Addr))caller;
-  if (inside || from < programStart || from >= programEnd) return 0;
+  if (!ByProgram(caller)) return 0;
   ++calls;
   if (calls == killBefore) kill(getpid(), SIGKILL);
   return 1;
@@ -188,21 +205,35 @@ static size_t RoomFor(int fd, off_t offset, size_t count) {
   return (off_t)count < room ? count : (size_t)room;
 }
 
+/* How many of count bytes at offset at of fd a counted write takes: a full disk cuts
+ * it at the file's end, the short-write setting to its size; 0 of some: ENOSPC. */
+static size_t Taken(int counted, int fd, off_t at, size_t count) {
+  if (DiskFull(counted) && count > 0) {
+    count = RoomFor(fd, at, count);
+    if (count == 0) errno = ENOSPC;
+  }
+  if (counted && shortWrites > 0 && count > (size_t)shortWrites) count = (size_t)shortWrites;
+  return count;
+}
+
+/* Where a write at offset (or at the descriptor's own, unless positioned) lands. */
+static off_t WriteOffset(int fd, off_t offset, int positioned) {
+  off_t at = positioned ? offset : lseek(fd, 0, SEEK_CUR);
+  if (fcntl(fd, F_GETFL) & O_APPEND) at = lseek(fd, 0, SEEK_END);
+  return at;
+}
+
 static ssize_t WriteCommon(void* caller, const char* call, int fd, const void* data, size_t count,
                            off_t offset, int positioned) {
   int counted = fd > 2 ? Enter(caller) : 0;
   if (counted) NoteFd(call, fd);
-  if (DiskFull(counted) && count > 0) {
-    off_t at = positioned ? offset : lseek(fd, 0, SEEK_CUR);
-    if (fcntl(fd, F_GETFL) & O_APPEND) at = lseek(fd, 0, SEEK_END);
-    count = RoomFor(fd, at, count);
-    if (count == 0) {
-      Leave(counted);
-      errno = ENOSPC;
-      return -1;
-    }
+  const size_t taken =
+      Taken(counted, fd, DiskFull(counted) ? WriteOffset(fd, offset, positioned) : 0, count);
+  if (taken == 0 && count > 0) {
+    Leave(counted);
+    return -1;
   }
-  if (counted && shortWrites > 0 && count > (size_t)shortWrites) count = (size_t)shortWrites;
+  count = taken;
   ssize_t written =
       positioned ? REAL(pwrite)(fd, data, count, offset) : REAL(write)(fd, data, count);
   int saved = errno;
@@ -242,6 +273,41 @@ ssize_t pwritev64(int fd, const struct iovec* parts, int n, off_t offset) {
   return WriteCommon(CALLER, "pwritev", fd, parts[0].iov_base, parts[0].iov_len, offset, 1);
 }
 
+/* Whether the program's read at offset of fd (-1: the descriptor's own offset) meets
+ * bytes of the file that FAULT_SHIM_FAIL_READ names. */
+static int FailsRead(void* caller, int fd, off_t offset) {
+  if (fd <= 2 || !ByProgram(caller) || failRead == NULL) return 0;
+  char path[400];
+  if (strcmp(BaseName(fd, path, sizeof path), failRead) != 0) return 0;
+  if (offset < 0) offset = lseek(fd, 0, SEEK_CUR);
+  struct stat info;
+  return fstat(fd, &info) == 0 && offset < info.st_size;
+}
+
+ssize_t read(int fd, void* data, size_t count) {
+  if (FailsRead(CALLER, fd, -1)) {
+    errno = EIO;
+    return -1;
+  }
+  return REAL(read)(fd, data, count);
+}
+
+static ssize_t PositionedRead(void* caller, int fd, void* data, size_t count, off_t offset) {
+  if (FailsRead(caller, fd, offset)) {
+    errno = EIO;
+    return -1;
+  }
+  return REAL(pread)(fd, data, count, offset);
+}
+
+ssize_t pread(int fd, void* data, size_t count, off_t offset) {
+  return PositionedRead(CALLER, fd, data, count, offset);
+}
+
+ssize_t pread64(int fd, void* data, size_t count, off_t offset) {
+  return PositionedRead(CALLER, fd, data, count, offset);
+}
+
 /* A copy between files is the write of its bytes to out: counted as one, cut by a
  * full disk or the short-write setting. With FAULT_SHIM_NO_COPY_RANGE set it is
  * refused, as a kernel or file system without it refuses it. */
@@ -251,19 +317,20 @@ ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, 
     errno = ENOSYS;
     return -1;
   }
+  if (FailsRead(CALLER, in, inOffset != NULL ? *inOffset : -1)) {
+    errno = EIO;
+    return -1;
+  }
   int counted = out > 2 ? Enter(CALLER) : 0;
   if (counted) NoteFd("copy_file_range", out);
-  if (DiskFull(counted) && count > 0) {
-    off_t at = outOffset != NULL ? *outOffset : lseek(out, 0, SEEK_CUR);
-    count = RoomFor(out, at, count);
-    if (count == 0) {
-      Leave(counted);
-      errno = ENOSPC;
-      return -1;
-    }
+  const off_t at = outOffset != NULL ? *outOffset : -1;
+  const size_t taken =
+      Taken(counted, out, DiskFull(counted) ? WriteOffset(out, at, outOffset != NULL) : 0, count);
+  if (taken == 0 && count > 0) {
+    Leave(counted);
+    return -1;
   }
-  if (counted && shortWrites > 0 && count > (size_t)shortWrites) count = (size_t)shortWrites;
-  ssize_t copied = REAL(copy_file_range)(in, inOffset, out, outOffset, count, flags);
+  ssize_t copied = REAL(copy_file_range)(in, inOffset, out, outOffset, taken, flags);
   int saved = errno;
   Leave(counted);
   errno = saved;

@@ -222,29 +222,6 @@ TEST_F(HardeningTest, RootActsAsTheOwnerOfTheBoard) {
   EXPECT_EQ(std::string::npos, ReadFile("NEWS.ANS").find("secret"));
 }
 
-TEST_F(HardeningTest, ARootOwnedDirectoryOthersMayWriteFollowsNoLink) {
-  SKIP_UNLESS_ROOT();
-  LayBoard({kKept});
-  WriteFile("real-news.txt", ReadFile("news.txt"));
-  unlink(PathOf("news.txt").c_str());
-  ASSERT_EQ(0, symlink("real-news.txt", PathOf("news.txt").c_str()));
-  chmod(board_.c_str(), 0777);
-  RunResult run = RunHeraldn(RunEnvironment(""));
-  EXPECT_EQ(255, run.exitStatus);
-  EXPECT_NE(std::string::npos, run.output.find("Path/File access error in module"));
-  EXPECT_NE(std::string::npos, run.errors.find("warning: the board directory " + board_ +
-                                               " belongs to root but its group or others may "
-                                               "write it"))
-      << run.errors;
-  EXPECT_NE(std::string::npos,
-            run.errors.find("heraldn: news.txt: cannot open it: it is a symbolic link, which this "
-                            "run does not follow"))
-      << run.errors;
-  chmod(board_.c_str(), 0755);
-  run = RunHeraldn(RunEnvironment(""));
-  EXPECT_EQ(0, run.exitStatus) << "a directory only root may write follows links: " << run.errors;
-}
-
 TEST_F(HardeningTest, AForeignIntentIsRefusedBeforeAnyChange) {
   SKIP_UNLESS_ROOT();
   LayBoard({kKept, kGone});

@@ -13,7 +13,7 @@
 
 #include "news/news_item_record.h"
 #include "news/news_source.h"
-#include "support/ordered_work.h"
+#include "support/os/ordered_work.h"
 #include "tests/e2e/expiry_board.h"
 #include "tests/e2e/shim_fixture.h"
 

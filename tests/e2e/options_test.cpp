@@ -46,10 +46,13 @@ TEST_F(OptionsTest, UsageErrorsComplainInOneLineAndRunNothing) {
       {{"-x"}, "heraldn: invalid option -- 'x'"},
       {{"--bogus"}, "heraldn: unrecognized option '--bogus'"},
       {{"--wait"}, "heraldn: option '--wait' needs an argument"},
+      {{"--check=yes"}, "heraldn: option '--check' doesn't allow an argument"},
+      {{"-q", "--chec=yes"}, "heraldn: option '--check' doesn't allow an argument"},
       {{"-w", "soon"}, "heraldn: invalid number of seconds to wait: 'soon'"},
       {{"-w", "-1"}, "heraldn: invalid number of seconds to wait: '-1'"},
       {{"tonight"}, "heraldn: unexpected argument 'tonight'"},
       {{"--check", "--preview"}, "heraldn: --check and --preview cannot go together"},
+      {{"--preview=pdf"}, "heraldn: invalid preview form 'pdf' (ansi, utf8 or html)"},
   };
   for (const auto& [arguments, complaint] : cases) {
     SCOPED_TRACE(complaint);
@@ -134,10 +137,9 @@ TEST_F(OptionsTest, CheckFindsEveryErrorAndChangesNothing) {
   EXPECT_EQ(
       "heraldn.cfg:7: error: BGROUND \"40000\" lies outside the 16-bit numbers -32768 to 32767\n"
       "heraldn.cfg:8: error: BOXTYPE \"-99999\" lies outside the 16-bit numbers -32768 to 32767\n"
-      "news.txt:13: error: item 3: expiry text \"31/02/1997\" is not a date (dates are read "
-      "month/day/year here, from the locale's date format)\n"
-      "news.txt:17: error: item 4: expiry text \"never\" is not a date (dates are read "
-      "month/day/year here, from the locale's date format)\n"
+      "news.txt:13: error: item 3: expiry text \"31/02/1997\" is not a date: there is no month "
+      "31 (dates are read month/day/year here, from the locale's date format)\n"
+      "news.txt:17: error: item 4: expiry text \"never\" is not a date\n"
       "news.txt:20: error: item 5: the headline and date line are 61 characters together; with "
       "the four blanks the header is 65 and the box holds 54\n"
       "news.txt:5: warning: item 1: the colour markup \"{ab}\" names no colour (only {10} to {15} "
@@ -171,9 +173,8 @@ TEST_F(OptionsTest, CheckWarnsOfEachExpiryThatIsNoDateWithTheMaintenanceOff) {
   RunResult check = RunHeraldn(RunEnvironment(""), {"--check"});
   EXPECT_EQ(0, check.exitStatus);
   EXPECT_EQ(
-      "news.txt:2: warning: item 1: expiry text \"never\" is not a date (dates are read "
-      "month/day/year here, from the locale's date format); with the maintenance off that "
-      "stops nothing, but the item never expires\n"
+      "news.txt:2: warning: item 1: expiry text \"never\" is not a date; with the maintenance "
+      "off that stops nothing, but the item never expires\n"
       "news.txt: warning: 3 more expiry texts that are no date\n",
       check.output.substr(0, check.output.find("Dates are read")));
 }
@@ -187,6 +188,28 @@ TEST_F(OptionsTest, CheckSaysWhatARunWithoutNewsWouldDo) {
       "Dates are read month/day/year, from LC_ALL=C.\n"
       "news.txt is missing, so the run writes no bulletin and deletes the old ones: NEWS.ANS.\n"
       "Found 0 errors and 0 warnings.\n",
+      check.output);
+}
+
+// A heraldn.cfg whose lines end in LF alone: the check gives the run's hint, and the
+// names it shows keep their line feeds escaped, as the error lines do.
+TEST_F(OptionsTest, CheckHintsAtLfLineEndsAndShowsNamesOnOneLine) {
+  WriteFile("heraldn.cfg", "PATHTOFILE=NEWS\nANSEXT=ANS\n");
+  WriteFile("news.txt", CrLfLines({"d", "31 Dec 2078", "h", "***"}));
+  RunResult check = RunHeraldn(RunEnvironment(""), {"--check"});
+  EXPECT_EQ(1, check.exitStatus);
+  EXPECT_EQ(
+      "news.txt:1: error: item 1, which starts here, runs into the end of the file before its "
+      "separator line (an empty line): end the item with that line (heraldn.cfg's lines end in "
+      "LF alone, so it reads as one single line; unix2dos converts it)\n"
+      "heraldn.cfg:1: warning: ANSEXT stands inside the value of PATHTOFILE, so this line also "
+      "sets ANSEXT to \"ANS\\x0a\"\n"
+      "heraldn.cfg:1: warning: ANSEXT \"ANS\\x0a\" is 4 characters long; its field keeps the "
+      "first 3\n"
+      "Dates are read month/day/year, from LC_ALL=C.\n"
+      "news.txt holds 0 items; the maintenance is off, so none moves.\n"
+      "The run writes NEWS\\x0aANSEXT=ANS\\x0a.ANS.\n"
+      "Found 1 error and 2 warnings.\n",
       check.output);
 }
 

@@ -25,20 +25,22 @@ class ShimFixture : public BoardFixture {
     return files;
   }
 
-  // Without settings the shim is not loaded at all.
-  RunResult Run(const std::vector<std::string>& shimSettings = {}) {
+  // Without settings the shim is not loaded at all; arguments are the program's.
+  RunResult Run(const std::vector<std::string>& shimSettings = {},
+                const std::vector<std::string>& arguments = {}) {
     std::vector<std::string> environment =
         RunEnvironment(shimSettings.empty() ? "" : FAULT_SHIM_PATH);
     environment.insert(environment.end(), shimSettings.begin(), shimSettings.end());
-    return RunHeraldn(environment);
+    return RunHeraldn(environment, arguments);
   }
 
   // The counted calls of a run that ends normally, one "number call file" line each.
-  std::vector<std::string> CallLog(const std::vector<std::string>& shimSettings = {}) {
+  std::vector<std::string> CallLog(const std::vector<std::string>& shimSettings = {},
+                                   const std::vector<std::string>& arguments = {}) {
     std::string log = board_ + ".calls";
     std::vector<std::string> settings = shimSettings;
     settings.push_back("FAULT_SHIM_LOG=" + log);
-    EXPECT_EQ(0, Run(settings).exitStatus);
+    EXPECT_EQ(0, Run(settings, arguments).exitStatus);
     std::ifstream in(log);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);

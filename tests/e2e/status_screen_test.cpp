@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -14,17 +15,25 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/program_run.h"
+#include "bulletin/bulletin_formats.h"
+#include "bulletin/bulletin_writer.h"
+#include "config/configuration.h"
 #include "config/settings_record.h"
-#include "support/console.h"
-#include "support/file_table.h"
+#include "support/files/file_table.h"
+#include "support/report/code_page.h"
+#include "support/report/console.h"
+#include "support/report/diagnostics.h"
+#include "support/report/run_error.h"
 #include "tests/board_fixture.h"
 
 namespace heraldn::testing {
@@ -246,6 +255,33 @@ class ImportStageTest : public BoardFixture {
   std::string output_;
 };
 
+// Another program removes heraldn.dat between the stages: each later stage says so,
+// and none takes the zeros for settings of heraldn.cfg.
+TEST_F(ImportStageTest, ASettingsFileRemovedDuringTheRunIsNamedAsSuch) {
+  WriteFile("heraldn.cfg", kBoard);
+  LoadConfiguration();
+  const std::vector<std::pair<const char*, std::function<void()>>> stages = {
+      {"import", [] { ImportNewsSource(); }},
+      {"ANSI bulletin", [] { WriteBulletin(kBulletinFormats[0]); }},
+      {"ASCII bulletin", [] { WriteBulletin(kBulletinFormats[1]); }},
+  };
+  for (const auto& [name, stage] : stages) {
+    SCOPED_TRACE(name);
+    unlink(PathOf("heraldn.dat").c_str());
+    try {
+      stage();
+      ADD_FAILURE() << "no stop";
+    } catch (const RunError& error) {
+      EXPECT_EQ(
+          "heraldn.dat: heraldn.dat changed during the run: another program removed it, so the "
+          "settings read from heraldn.cfg are lost; run heraldn again",
+          FindingText(ErrorFinding(error)));
+    }
+    CloseAllFilesAfterError();
+  }
+  EXPECT_EQ("", output_) << "the screen is not drawn with zeros";
+}
+
 TEST_F(ImportStageTest, StoredBlanksAreTrimmedOnTheScreenButKeptInExtensions) {
   SettingsRecord settings;
   std::memset(&settings, 0, sizeof settings);
@@ -283,7 +319,40 @@ struct TerminalRun {
   std::string output;
   bool echoWasOff = false;
   bool restored = false;  // echo, line editing and signals back on after the run
+  // With SIGTSTP: stopped with them back on, and off again once continued.
+  bool restoredWhileStopped = false;
+  bool keysAgainAfterContinue = false;
 };
+
+constexpr tcflag_t kCooked = ICANON | ECHO | ISIG;
+
+// A stop at the key wait, as a shell's job control makes it: the run must stop with
+// the terminal cooked, and wait for its key again once continued.
+// Whether the process is stopped, as /proc tells.
+bool IsStopped(pid_t process) {
+  std::ifstream in("/proc/" + std::to_string(process) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
+}
+
+// A stop at the key wait, as a shell's job control makes it: the run must stop with
+// the terminal cooked, and wait for its key again once continued.
+void StopAndContinue(pid_t program, int slave, TerminalRun& run) {
+  kill(program, SIGTSTP);
+  termios now;
+  for (int i = 0; i < 100 && !IsStopped(program); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!IsStopped(program)) return;
+  run.restoredWhileStopped = tcgetattr(slave, &now) == 0 && (now.c_lflag & kCooked) == kCooked;
+  kill(program, SIGCONT);
+  for (int i = 0; i < 100 && !run.keysAgainAfterContinue; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    run.keysAgainAfterContinue = tcgetattr(slave, &now) == 0 && (now.c_lflag & kCooked) == 0;
+  }
+}
 
 // key is typed once the run waits for one; with a signal, the signal is sent then
 // instead.
@@ -294,33 +363,59 @@ TerminalRun RunOnTerminal(const std::string& board, const std::vector<std::strin
   TerminalRun run;
   termios settings{};
   cfmakeraw(&settings);
-  constexpr tcflag_t kCooked = ICANON | ECHO | ISIG;
   settings.c_lflag |= kCooked;  // a cooked terminal without output translation
   settings.c_cc[VMIN] = 1;
   winsize size{25, 80, 0, 0};
   int master = -1;
   int slave = -1;
   if (openpty(&master, &slave, nullptr, &settings, &size) != 0) return run;
+  int handOver[2];    // the program's pid, from the child to here
+  int foreground[2];  // the program may start: its group has the terminal
+  if (pipe(handOver) != 0 || pipe(foreground) != 0) return run;
   pid_t child = fork();
   if (child == 0) {
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
-    dup2(outputFile.empty() ? slave : open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
-         STDOUT_FILENO);
-    dup2(slave, STDERR_FILENO);
-    dup2(stdinFromTerminal ? slave : open("/dev/null", O_RDONLY), STDIN_FILENO);
     close(master);
-    close(slave);
-    if (chdir(board.c_str()) != 0) _exit(127);
-    clearenv();
-    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
-    std::vector<char*> argv = {const_cast<char*>("heraldn")};
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(HERALDN_BINARY, argv.data());
-    _exit(127);
+    // The child plays the shell: heraldn runs as the terminal's foreground job in a
+    // group of its own, so that a stop signal can stop it as job control would.
+    pid_t program = fork();
+    if (program == 0) {
+      setpgid(0, 0);
+      char go;
+      if (read(foreground[0], &go, 1) != 1) _exit(127);
+      const rlimit noCore{0, 0};  // a SIGQUIT leaves no core in the board
+      setrlimit(RLIMIT_CORE, &noCore);
+      dup2(
+          outputFile.empty() ? slave : open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+          STDOUT_FILENO);
+      dup2(slave, STDERR_FILENO);
+      dup2(stdinFromTerminal ? slave : open("/dev/null", O_RDONLY), STDIN_FILENO);
+      close(slave);
+      if (chdir(board.c_str()) != 0) _exit(127);
+      clearenv();
+      for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+      std::vector<char*> argv = {const_cast<char*>("heraldn")};
+      for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+      argv.push_back(nullptr);
+      execv(HERALDN_BINARY, argv.data());
+      _exit(127);
+    }
+    setpgid(program, program);
+    tcsetpgrp(slave, program);
+    if (write(foreground[1], "g", 1) != 1 ||
+        write(handOver[1], &program, sizeof program) != sizeof program) {
+      _exit(127);
+    }
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   }
+  pid_t program = -1;
+  if (read(handOver[0], &program, sizeof program) != sizeof program) program = child;
+  for (int fd : {handOver[0], handOver[1], foreground[0], foreground[1]}) close(fd);
   // The slave stays open here, so its settings can be read after the run.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   int status = 0;
@@ -342,8 +437,11 @@ TerminalRun RunOnTerminal(const std::string& board, const std::vector<std::strin
       termios now;
       if (tcgetattr(slave, &now) == 0 && !(now.c_lflag & (ECHO | ICANON))) {
         if (!run.echoWasOff) {
-          if (signal != 0) {
-            kill(child, signal);
+          if (signal == SIGTSTP) {
+            StopAndContinue(program, slave, run);
+            if (write(master, key.data(), key.size()) < 0) break;
+          } else if (signal != 0) {
+            kill(program, signal);
           } else if (write(master, key.data(), key.size()) < 0) {
             break;
           }
@@ -359,6 +457,7 @@ TerminalRun RunOnTerminal(const std::string& board, const std::vector<std::strin
     }
   }
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (run.exitStatus != 0 && !WIFEXITED(status)) kill(program, SIGKILL);
   termios after;
   run.restored = tcgetattr(slave, &after) == 0 && (after.c_lflag & kCooked) == kCooked;
   close(slave);
@@ -412,12 +511,17 @@ TEST_F(StatusScreenTest, OnATerminalTheReportWaitsForOneKeyWithoutEcho) {
 }
 
 TEST_F(StatusScreenTest, ASignalDuringTheKeyWaitGivesTheTerminalBackItsSettings) {
-  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     TerminalRun run = RunOnTerminal(board_, {"LC_ALL=C"}, true, "", "", signal);
     EXPECT_TRUE(run.echoWasOff) << signal;
     EXPECT_EQ(128 + signal, run.exitStatus);
     EXPECT_TRUE(run.restored) << signal;
   }
+  TerminalRun stopped = RunOnTerminal(board_, {"LC_ALL=C"}, true, "k", "", SIGTSTP);
+  EXPECT_TRUE(stopped.restoredWhileStopped);
+  EXPECT_TRUE(stopped.keysAgainAfterContinue);
+  EXPECT_EQ(255, stopped.exitStatus) << "the key typed after continuing ends the wait";
+  EXPECT_TRUE(stopped.restored);
 }
 
 // Through the pager the preview is the bulletin a pipe receives, without clearing

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/run_error.h"
+#include "support/report/run_error.h"
 
 namespace heraldn {
 namespace {
@@ -159,6 +159,37 @@ TEST(DateTextTest, NoDatesOfTheMonthDayYearTable) {
                                   " 12/25/1996"s,
                                   "12/ 25/1996"s}) {
     EXPECT_EQ(kNoDate, In1996(text)) << "text: \"" << text << '"';
+  }
+}
+
+// The reason names what the calendar lacks, and the date order only where the order
+// chose the reading.
+TEST(DateTextTest, WhyATextIsNoDate) {
+  const std::string order = " (dates are read month/day/year here, from the locale's date format)";
+  const std::string dayFirst =
+      " (dates are read day/month/year here, from the locale's date format)";
+  struct ReasonCase {
+    const char* text;
+    const CountrySettings& settings;
+    std::string why;
+  };
+  const ReasonCase cases[] = {
+      {"31 Feb 2027", kMonthDayYear, "February has no day 31"},
+      {"Feb 30, 2027", kMonthDayYear, "February has no day 30"},
+      {"29 February 2027", kDayMonthYear,
+       "February 2027 has no day 29, since 2027 is no leap year"},
+      {"0 Jan 2000", kMonthDayYear, "there is no day 0"},
+      {"1 Jan 2079", kMonthDayYear, "the year 2079 lies outside 1753 to 2078"},
+      {"31 Jun", kMonthDayYear, "June has no day 31"},
+      {"02/31/2027", kMonthDayYear, "February has no day 31" + order},
+      {"31/02/2027", kMonthDayYear, "there is no month 31" + order},
+      {"31/02/2027", kDayMonthYear, "February has no day 31" + dayFirst},
+      {"13/96", kMonthDayYear, "there is no month 13" + order},
+      {"never", kMonthDayYear, ""},
+      {"12/25/1996 25:00", kMonthDayYear, ""},
+  };
+  for (const ReasonCase& c : cases) {
+    EXPECT_EQ(c.why, WhyNoDate(c.text, c.settings, 1996)) << c.text;
   }
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "news/news_source.h"
-#include "support/file_table.h"
-#include "support/text_input.h"
+#include "support/files/file_table.h"
+#include "support/files/text_input.h"
 #include "tests/board_fixture.h"
 
 namespace heraldn {

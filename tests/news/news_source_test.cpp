@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "news/news_item_record.h"
-#include "support/console.h"
-#include "support/file_table.h"
-#include "support/run_error.h"
+#include "support/files/file_table.h"
+#include "support/report/console.h"
+#include "support/report/diagnostics.h"
+#include "support/report/run_error.h"
 #include "tests/board_fixture.h"
 #include "tests/test_text.h"
 
@@ -248,6 +249,42 @@ TEST_F(NewsSourceTest, ImportStartsFromAnEmptyItemFile) {
   ASSERT_EQ(0, Import(""));
   EXPECT_FALSE(Exists("news.dat"));
   EXPECT_EQ("", console_);
+}
+
+// Code page 437 text is often valid UTF-8 by accident; only characters that UTF-8
+// text holds, and a 437 file does not by chance, make it read as UTF-8.
+TEST_F(NewsSourceTest, OnlyLikelyUtf8IsTakenForUtf8) {
+  struct Case {
+    const char* name;
+    std::string line;
+    int warnedLine;  // 0: no warning
+  };
+  const Case cases[] = {
+      {"437: a double box corner", "\xcd\xbb", 0},
+      {"437: a single box corner", " \xc4\xbf", 0},
+      {"437: Greek and math letters", "\xe0\xa4\x80 and \xe3\x9c\x80", 0},
+      {"437: a double bar beside a vertical", "\xcd\xba", 0},
+      {"437: a block beside a shade", "\xdb\xb2", 0},
+      {"437: an overlong form", "\xe0\x80\x80", 0},
+      {"437: a surrogate", "\xed\xa0\x80", 0},
+      {"437: accented letters", "Caf\x82", 0},
+      {"UTF-8: a Latin-1 letter", "Caf\xc3\xa9", 4},
+      {"UTF-8: curly quotes", "\xe2\x80\x9cHi\xe2\x80\x9d", 4},
+      {"UTF-8: a dash and an ellipsis", "a \xe2\x80\x93 b\xe2\x80\xa6", 4},
+      {"UTF-8: the euro sign", "5 \xe2\x82\xac", 4},
+      {"UTF-8: box drawing", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97", 4},
+      {"UTF-8: a chance pair, then a letter", "\xcd\xbb\r\nna\xc3\xafve", 5},
+      {"UTF-8 in part only", "Caf\xc3\xa9 \x82", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(0, Import(CrLfLines({"d", "31 Dec 2078", "h", c.line, "***"})));
+    int warnedLine = 0;
+    for (const Finding& finding : TakeWarnings()) {
+      if (finding.message.find("written in UTF-8") != std::string::npos) warnedLine = finding.line;
+    }
+    EXPECT_EQ(c.warnedLine, warnedLine);
+  }
 }
 
 TEST_F(NewsSourceTest, MissingNewsLeavesTheItemFileAndSaysSo) {

@@ -1,0 +1,90 @@
+#include "support/files/record_file.h"
+
+#include <fcntl.h>
+
+#include <cstring>
+#include <utility>
+
+#include "support/access/os_error.h"
+#include "support/files/file_table.h"
+#include "support/files/writable_open.h"
+#include "support/report/run_error.h"
+#include "support/text/text.h"
+
+namespace heraldn {
+
+void OpenRecordFile(std::string_view name, int number, int recordLength, SourcePlace where) {
+  if (recordLength < 1 || recordLength > kMaxTextLength) ErrorStop(kIllegalFunctionCall, where);
+  OpenRecordFile(ResolveName(name, where), number, recordLength, where);
+}
+
+void OpenRecordFile(const ResolvedName& name, int number, int recordLength, SourcePlace where) {
+  if (recordLength < 1 || recordLength > kMaxTextLength) ErrorStop(kIllegalFunctionCall, where);
+  OpenInPlace(name, number, FileKind::kRecord, O_RDWR, where).recordLength = recordLength;
+}
+
+void CreateRecordFile(std::string_view name, int number, int recordLength, SourcePlace where) {
+  if (recordLength < 1 || recordLength > kMaxTextLength) ErrorStop(kIllegalFunctionCall, where);
+  CreateInPlace(ResolveName(name, where), number, FileKind::kRecord, O_RDWR, where).recordLength =
+      recordLength;
+}
+
+void ReadRecord(int number, std::int32_t recordNumber, void* destination, SourcePlace where) {
+  ReadRecords(number, recordNumber, 1, destination, where);
+}
+
+namespace {
+
+// count records from recordNumber on, zeros past the end: 0, or the read's errno.
+int ReadRecordBytes(const OpenFile& entry, std::int32_t recordNumber, int count,
+                    void* destination) {
+  auto* bytes = static_cast<char*>(destination);
+  std::size_t size = static_cast<std::size_t>(entry.recordLength) * static_cast<std::size_t>(count);
+  ssize_t got = entry.fd.ReadAt(RecordPosition(recordNumber, entry.recordLength) - 1, bytes, size,
+                                entry.knownSize);
+  if (got < 0) return static_cast<int>(-got);
+  std::memset(bytes + got, 0, size - static_cast<std::size_t>(got));
+  return 0;
+}
+
+}  // namespace
+
+void ReadRecords(int number, std::int32_t recordNumber, int count, void* destination,
+                 SourcePlace where) {
+  OpenFile& entry = FileEntry(number, FileKind::kRecord, where);
+  if (recordNumber < 1) ErrorStop(kBadRecordNumber, where);
+  if (count < 1) ErrorStop(kIllegalFunctionCall, where);
+  WritePending(entry, where);
+  int error = ReadRecordBytes(entry, recordNumber, count, destination);
+  if (error != 0) FileErrorStop(error, FileAction::kRead, entry.name, where);
+}
+
+RecordReadHandle::RecordReadHandle(int number, SourcePlace where) {
+  OpenFile& entry = FileEntry(number, FileKind::kRecord, where);
+  WritePending(entry, where);
+  entry_ = &entry;
+}
+
+int RecordReadHandle::Read(std::int32_t recordNumber, int count, void* destination) const {
+  return ReadRecordBytes(*entry_, recordNumber, count, destination);
+}
+
+void RecordReadHandle::Fail(int error, SourcePlace where) const {
+  FileErrorStop(error, FileAction::kRead, entry_->name, where);
+}
+
+void WriteRecord(int number, std::int32_t recordNumber, const void* source, SourcePlace where) {
+  OpenFile& entry = FileEntry(number, FileKind::kRecord, where);
+  if (recordNumber < 1) ErrorStop(kBadRecordNumber, where);
+  if (entry.refusedWriting != 0) {
+    FileErrorStop(entry.refusedWriting, FileAction::kWrite, entry.name, where);
+  }
+  // Records written one after another are gathered into large writes; any other
+  // record, a read, a flush or the close writes out what is gathered first.
+  WriteAt(entry, RecordPosition(recordNumber, entry.recordLength),
+          std::string_view(static_cast<const char*>(source),
+                           static_cast<std::size_t>(entry.recordLength)),
+          where);
+}
+
+}  // namespace heraldn
