@@ -140,8 +140,8 @@ std::vector<AddCase> AddCases() {
        kTwoItems + "Posted\r\n25/12/2026\r\nNew\r\nbody\r\n***\r\n"},
       {"month/day/year refused there", "SEPARATOR=***", "en_GB.UTF-8", plain, "body\n", kTwoItems,
        1, "",
-       Refused("the expiry \"12/31/2026\" is not a date (dates are read day/month/year here, from "
-               "the locale's date format)"),
+       Refused("the expiry \"12/31/2026\" is not a date: there is no month 31 (dates are read "
+               "day/month/year here, from the locale's date format)"),
        ""},
       {"UTF-8 becomes code page 437",
        "SEPARATOR=***",
