@@ -406,6 +406,9 @@ TEST_F(NewsCommandsTest, ExpireAndRemoveRefuseANumberTheyCannotTrust) {
        "heraldn: --expire: news.txt:6: item 2, which starts here, runs into the end of the file "
        "before its separator line \"***\": end the item with that line; fix news.txt first, "
        "since the items from there on cannot be told apart\n"},
+      {"--expire=2", ItemText({"d", "never", "h", {"b"}}) + ItemsText({kKept}),
+       "heraldn: --expire: news.txt:2: item 1: expiry text \"never\" is not a date; fix "
+       "news.txt first (heraldn --edit), so that item 2 is the one meant\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
