@@ -155,8 +155,8 @@ std::vector<AddCase> AddCases() {
        kTwoItems + "Posted\r\n12/31/2078\r\nCaf\x82\r\n\xc4 ok\r\n***\r\n"},
       {"a character code page 437 lacks", "SEPARATOR=***", "C.UTF-8", plain, "5 \xe2\x82\xac\n",
        kTwoItems, 1, "",
-       Refused("body line 1 holds \"\xe2\x82\xac\" (U+20AC), which code page 437 has no "
-               "character for"),
+       "heraldn: BODY:1: body line 1 holds \"\xe2\x82\xac\" (U+20AC), which code page 437 "
+       "has no character for\n",
        ""},
       {"colour markup naming no colour", "SEPARATOR=***", "C", plain, "{ab}c\n", kTwoItems, 1, "",
        Refused("item 3: the colour markup \"{ab}\" names no colour (only {10} to {15} and {**} "
@@ -212,7 +212,12 @@ TEST_F(NewsCommandsTest, AddChecksTheItemAndWritesItInPlace) {
     RunResult add = RunHeraldn(Environment(c.locale), arguments);
     EXPECT_EQ(c.status, add.exitStatus);
     EXPECT_EQ(c.output, add.output);
-    EXPECT_EQ(c.errors, add.errors);
+    // "BODY" in a message stands for the body file's name.
+    std::string errors = c.errors;
+    if (std::size_t at = errors.find("BODY:"); at != std::string::npos) {
+      errors.replace(at, 4, bodyFile);
+    }
+    EXPECT_EQ(errors, add.errors);
     const std::string after = c.newsAfter.empty() ? c.newsBefore : c.newsAfter;
     EXPECT_EQ(after, Exists("news.txt") ? ReadFile("news.txt") : "");
     EXPECT_EQ((std::vector<std::string>{"heraldn.cfg", "news.txt"}), ListFiles());
