@@ -27,6 +27,10 @@ namespace heraldn {
 
 namespace {
 
+// Where the body comes from, as diagnostics name a file: standard input as the
+// compilers name it.
+std::string BodySource(const std::string& name) { return name.empty() ? "<stdin>" : name; }
+
 // The whole of a file, or of standard input for an empty name; nothing when it
 // cannot be read, with the reason on standard error.
 std::optional<std::string> ReadBody(const std::string& name) {
@@ -38,7 +42,7 @@ std::optional<std::string> ReadBody(const std::string& name) {
   if (!name.empty()) {
     owned = Fd(open(name.c_str(), O_RDONLY | O_CLOEXEC));
     if (!owned) {
-      Complain("cannot read " + Quoted(name) + ": " + std::strerror(errno));
+      Complain(BodySource(name) + ": " + std::strerror(errno));
       return std::nullopt;
     }
     fd = owned.get();
@@ -49,8 +53,7 @@ std::optional<std::string> ReadBody(const std::string& name) {
     ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      Complain("cannot read " + (name.empty() ? std::string("standard input") : Quoted(name)) +
-               ": " + std::strerror(errno));
+      Complain(BodySource(name) + ": " + std::strerror(errno));
       return std::nullopt;
     }
     if (got == 0) return text;
@@ -76,12 +79,12 @@ std::vector<Text> LinesOf(std::string_view text) {
 
 // The sysop's text in the board's code page: converted from UTF-8 where the locale
 // uses it, else taken as it is. False when a character has no code page 437 form.
-bool ToBoardText(const std::string& what, Text& text, bool utf8) {
+// where: the place that diagnostics name ("--add: the headline", "FILE:LINE: body line").
+bool ToBoardText(const std::string& where, Text& text, bool utf8) {
   if (!utf8) return true;
   Cp437Conversion conversion = Utf8TextToCp437(text);
   if (!conversion.refused.empty()) {
-    Complain("--add: " + what + " holds " + conversion.refused +
-             ", which code page 437 has no character for");
+    Complain(where + " holds " + conversion.refused + ", which code page 437 has no character for");
     return false;
   }
   text = conversion.bytes;
@@ -95,10 +98,12 @@ int AddNewsItem(const NewItemOptions& options, int waitSeconds) {
   if (!body) return 1;
   const bool utf8 = LocaleUsesUtf8();
   NewsItemLines item{options.dateLine, "", options.headline, LinesOf(*body)};
-  bool converted = ToBoardText("the date line", item.dateLine, utf8) &&
-                   ToBoardText("the headline", item.headline, utf8);
+  bool converted = ToBoardText("--add: the date line", item.dateLine, utf8) &&
+                   ToBoardText("--add: the headline", item.headline, utf8);
   for (std::size_t line = 0; converted && line < item.body.size(); ++line) {
-    converted = ToBoardText("body line " + std::to_string(line + 1), item.body[line], utf8);
+    const std::string number = std::to_string(line + 1);
+    converted = ToBoardText(BodySource(options.bodyFile) + ":" + number + ": body line " + number,
+                            item.body[line], utf8);
   }
   if (!converted) return 1;
   const LocalToday today = ReadLocalToday();

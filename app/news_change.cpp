@@ -2,19 +2,38 @@
 
 #include <string>
 
+#include "app/board_check.h"
 #include "app/news_session.h"
 #include "config/board_files.h"
 #include "maintenance/expiry.h"
 #include "news/new_item.h"
 #include "news/news_index.h"
+#include "support/access/file_names.h"
 #include "support/files/whole_file.h"
 #include "support/report/diagnostics.h"
 
 namespace heraldn {
 
+namespace {
+
+// The first error tonight's run would meet in news.txt at or before that line.
+const RunError* NewsErrorUpTo(const ErrorCollector& errors, int lastLine) {
+  for (const RunError& error : errors) {
+    const ErrorContext& context = error.context();
+    if (context.line > 0 && context.line <= lastLine &&
+        SameNameIgnoringCase(context.file, kNewsSource)) {
+      return &error;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int RemoveNewsItem(int number, ItemRemoval removal, int waitSeconds) {
   const char* option = removal == ItemRemoval::kToArchive ? "--expire" : "--remove";
   return RunNewsCommand(waitSeconds, true, [&](const NewsBoard& board) {
+    const BoardJudgement judgement = JudgeBoard(nullptr);
     NewsIndex index = IndexNewsItems(kNewsSource, board.separator);
     const auto count = static_cast<int>(index.items.size());
     // Past an error the reader's count of items may not be the sysop's.
@@ -29,6 +48,13 @@ int RemoveNewsItem(int number, ItemRemoval removal, int waitSeconds) {
       return 1;
     }
     const IndexedItem& item = index.items[static_cast<std::size_t>(number - 1)];
+    // An error at or before the item may mean that it is not the item the sysop counted.
+    if (const RunError* error = NewsErrorUpTo(judgement.errors, item.separatorLine)) {
+      Complain(std::string(option) + ": " + FindingText(ErrorFinding(*error)) +
+               "; fix news.txt first (heraldn --edit), so that item " + std::to_string(number) +
+               " is the one meant");
+      return 1;
+    }
     std::string said =
         "Item " + std::to_string(number) + " " + QuotedForSysop(item.header.headline);
     // Every other byte of news.txt stays as it was.

@@ -82,6 +82,9 @@ void BlameConfiguration(RunError& error, const SettingsRecord& settings,
   const bool replacesBulletin =
       error.number() == kBadFileName && context.message.rfind(kReplacesBulletin, 0) == 0;
   inExtension = inExtension || replacesBulletin;
+  // An extension of a key of its own may name a directory, which is then its fault.
+  inExtension = inExtension || (bulletin.extension == nullptr && error.number() == kPathNotFound &&
+                                extension.find_first_of("/\\") != Text::npos);
   const char* key = inExtension || bulletin.wholeName ? extensionKey : "PATHTOFILE";
   const Text& value = bulletin.wholeName ? name : (inExtension ? extension : path);
   std::string message = std::string(key) + " " + Quoted(value) + ": ";

@@ -65,8 +65,10 @@ ExpiryInput ReadExpiryInput(std::string_view given, const LocalToday& today,
   }
   input.dayNumber = DayNumberOfDateText(input.text, settings, today.year);
   if (!input.dayNumber) {
-    input.problem = "the expiry " + Quoted(given) + " is not a date (dates are read " +
-                    DateOrderText(settings) + " here, from the locale's date format)";
+    // The run's own reason, so that --add and tonight's run say the same of a text.
+    const std::string why = WhyNoDate(input.text, settings, today.year);
+    input.problem =
+        "the expiry " + Quoted(given) + " is not a date" + (why.empty() ? "" : ": " + why);
   }
   return input;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <regex>
 #include <string>
 #include <vector>
@@ -89,7 +90,7 @@ TEST(HeaderBoxTest, AnsiBoxColoursFrameAndTextWhereTheyStand) {
 }
 
 TEST(HeaderBoxTest, EveryOtherBoxTypeDrawsTheCustomRows) {
-  for (std::int16_t type : {0, 6, 7, -1, 32767, -32768}) {
+  for (std::int16_t type : std::initializer_list<std::int16_t>{0, 6, 7, -1, 32767, -32768}) {
     EXPECT_EQ(ExpectedPlain("abcdefghi", "News"), Plain(type, "News")) << type;
   }
 }
@@ -124,7 +125,7 @@ TEST(HeaderBoxTest, GeometryHoldsForEveryLengthUpTo54) {
 }
 
 TEST(HeaderBoxTest, PlainBoxIsTheAnsiBoxWithoutItsColours) {
-  for (std::int16_t type : {1, 2, 3, 4, 5, 0}) {
+  for (std::int16_t type : std::initializer_list<std::int16_t>{1, 2, 3, 4, 5, 0}) {
     for (int length : {0, 7, 54}) {
       std::string text = Repeat(length, 'x');
       EXPECT_EQ(Plain(type, text), WithoutSgr(Ansi(type, text))) << type << " " << length;

@@ -166,6 +166,9 @@ TEST_F(CallerOutputsTest, TheCheckNamesThemAndTheirNamesAreRefusedAsABulletin) {
       {"HTMLFILE=nowhere/news.html",
        "heraldn: heraldn.cfg:16: HTMLFILE \"nowhere/news.html\": the directory of the bulletin "
        "\"nowhere/news.html\" does not exist\n"},
+      {"UTF8EXT=u8/ans",
+       "heraldn: heraldn.cfg:16: UTF8EXT \"u8/ans\": the directory of the bulletin "
+       "\"BULL.u8/ans\" does not exist\n"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.key);

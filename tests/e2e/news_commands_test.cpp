@@ -140,8 +140,8 @@ std::vector<AddCase> AddCases() {
        kTwoItems + "Posted\r\n25/12/2026\r\nNew\r\nbody\r\n***\r\n"},
       {"month/day/year refused there", "SEPARATOR=***", "en_GB.UTF-8", plain, "body\n", kTwoItems,
        1, "",
-       Refused("the expiry \"12/31/2026\" is not a date (dates are read day/month/year here, from "
-               "the locale's date format)"),
+       Refused("the expiry \"12/31/2026\" is not a date: there is no month 31 (dates are read "
+               "day/month/year here, from the locale's date format)"),
        ""},
       {"UTF-8 becomes code page 437",
        "SEPARATOR=***",
@@ -155,8 +155,8 @@ std::vector<AddCase> AddCases() {
        kTwoItems + "Posted\r\n12/31/2078\r\nCaf\x82\r\n\xc4 ok\r\n***\r\n"},
       {"a character code page 437 lacks", "SEPARATOR=***", "C.UTF-8", plain, "5 \xe2\x82\xac\n",
        kTwoItems, 1, "",
-       Refused("body line 1 holds \"\xe2\x82\xac\" (U+20AC), which code page 437 has no "
-               "character for"),
+       "heraldn: BODY:1: body line 1 holds \"\xe2\x82\xac\" (U+20AC), which code page 437 "
+       "has no character for\n",
        ""},
       {"colour markup naming no colour", "SEPARATOR=***", "C", plain, "{ab}c\n", kTwoItems, 1, "",
        Refused("item 3: the colour markup \"{ab}\" names no colour (only {10} to {15} and {**} "
@@ -212,7 +212,12 @@ TEST_F(NewsCommandsTest, AddChecksTheItemAndWritesItInPlace) {
     RunResult add = RunHeraldn(Environment(c.locale), arguments);
     EXPECT_EQ(c.status, add.exitStatus);
     EXPECT_EQ(c.output, add.output);
-    EXPECT_EQ(c.errors, add.errors);
+    // "BODY" in a message stands for the body file's name.
+    std::string errors = c.errors;
+    if (std::size_t at = errors.find("BODY:"); at != std::string::npos) {
+      errors.replace(at, 4, bodyFile);
+    }
+    EXPECT_EQ(errors, add.errors);
     const std::string after = c.newsAfter.empty() ? c.newsBefore : c.newsAfter;
     EXPECT_EQ(after, Exists("news.txt") ? ReadFile("news.txt") : "");
     EXPECT_EQ((std::vector<std::string>{"heraldn.cfg", "news.txt"}), ListFiles());
@@ -406,6 +411,9 @@ TEST_F(NewsCommandsTest, ExpireAndRemoveRefuseANumberTheyCannotTrust) {
        "heraldn: --expire: news.txt:6: item 2, which starts here, runs into the end of the file "
        "before its separator line \"***\": end the item with that line; fix news.txt first, "
        "since the items from there on cannot be told apart\n"},
+      {"--expire=2", ItemText({"d", "never", "h", {"b"}}) + ItemsText({kKept}),
+       "heraldn: --expire: news.txt:2: item 1: expiry text \"never\" is not a date; fix "
+       "news.txt first (heraldn --edit), so that item 2 is the one meant\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);

@@ -69,10 +69,15 @@ TEST(ExpiryInputTest, FormsBecomeDateTextsOfTheCountry) {
     ASSERT_TRUE(input.dayNumber);
     EXPECT_EQ(c.day, DayDescription(*input.dayNumber));
   }
+  // The reasons are the run's: what the calendar lacks, and the order only where it
+  // decided the reading.
   EXPECT_EQ(
-      "the expiry \"12/25/2026\" is not a date (dates are read day/month/year here, from "
-      "the locale's date format)",
+      "the expiry \"12/25/2026\" is not a date: there is no month 25 (dates are read "
+      "day/month/year here, from the locale's date format)",
       ReadExpiryInput("12/25/2026", today, kGb).problem);
+  EXPECT_EQ("the expiry \"31 Feb 2027\" is not a date: February has no day 31",
+            ReadExpiryInput("31 Feb 2027", today, kGb).problem);
+  EXPECT_EQ("the expiry \"soon\" is not a date", ReadExpiryInput("soon", today, kGb).problem);
   EXPECT_EQ(
       "the expiry \"+19000\" lies after Saturday 31 December 2078, the last day a date "
       "text can name",
