@@ -102,8 +102,9 @@ int AddNewsItem(const NewItemOptions& options, int waitSeconds) {
                    ToBoardText("--add: the headline", item.headline, utf8);
   for (std::size_t line = 0; converted && line < item.body.size(); ++line) {
     const std::string number = std::to_string(line + 1);
-    converted = ToBoardText(BodySource(options.bodyFile) + ":" + number + ": body line " + number,
-                            item.body[line], utf8);
+    std::string where = BodySource(options.bodyFile);
+    where.append(":").append(number).append(": body line ").append(number);
+    converted = ToBoardText(where, item.body[line], utf8);
   }
   if (!converted) return 1;
   const LocalToday today = ReadLocalToday();

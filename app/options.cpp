@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,23 @@ bool ReadPreviewForm(const char* text, PreviewForm& form) {
     return false;
   }
   return true;
+}
+
+// "option '--ex' is ambiguous; possibilities: '--expire' '--expires'" for a long
+// option that abbreviates several, "" for any other.
+std::string AmbiguousOption(std::string_view given, const option* known) {
+  if (given.substr(0, 2) != "--") return "";
+  const std::string_view name = given.substr(2, given.find('=') - 2);
+  std::string possibilities;
+  int matches = 0;
+  for (; known->name != nullptr; ++known) {
+    if (std::string_view(known->name).substr(0, name.size()) == name) {
+      possibilities += std::string(" '--") + known->name + "'";
+      ++matches;
+    }
+  }
+  if (matches < 2) return "";
+  return "option '" + std::string(given) + "' is ambiguous; possibilities:" + possibilities;
 }
 
 // The options that take no short form.
@@ -172,7 +190,8 @@ ParsedOptions ParseOptions(int argc, char** argv) {
       case kRemove:
         modes.push_back(option == kExpire ? ProgramMode::kExpire : ProgramMode::kRemove);
         if (!ReadNumber(optarg, 1, 32767, options.itemNumber)) {
-          return UsageError("invalid item number: '" + std::string(optarg) + "'");
+          return UsageError("invalid argument '" + std::string(optarg) + "' for '--" +
+                            kLongOptions[index].name + "' (an item number from 1 to 32767)");
         }
         break;
       case kJson: json.given = options.json = true; break;
@@ -202,6 +221,10 @@ ParsedOptions ParseOptions(int argc, char** argv) {
         }
         if (optopt != 0)
           return UsageError(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+        if (std::string ambiguous = AmbiguousOption(argv[optind - 1], kLongOptions);
+            !ambiguous.empty()) {
+          return UsageError(ambiguous);
+        }
         return UsageError("unrecognized option '" + std::string(argv[optind - 1]) + "'");
     }
   }
