@@ -124,15 +124,16 @@ BoardJudgement JudgeBoard(const std::function<void(const NewsItemRecord&, const 
     SummarizeIntent(summary);
     judgement.prediction = PredictBoard(&errors);
     const BoardPrediction& prediction = judgement.prediction;
+    AnsiItems ansiItems(prediction.settings);
     Text bytes;
     int remaining = ForEachRemainingItem(prediction, &errors, [&](const NewsItemRecord& record) {
       try {
         if (item) {
           bytes.clear();
-          AppendAnsiItem(bytes, prediction.settings, record);
+          ansiItems.Append(bytes, record);
           item(record, bytes);
         } else {
-          CheckAnsiItem(record);
+          ansiItems.Check(record);
         }
       } catch (const RunError& error) {
         errors.push_back(error);

@@ -1,5 +1,6 @@
 #include "app/board_prediction.h"
 
+#include <optional>
 #include <string>
 
 #include "config/board_files.h"
@@ -40,11 +41,14 @@ class RemainingItems : public NewsItemSink {
     auto index = static_cast<std::size_t>(header.item - 1);
     // With the maintenance off no date is read, so one that is none stops nothing;
     // the item then simply never expires.
-    if (!prediction_.maintenance && !DayNumberOfDateText(header.expiryLine)) {
-      Warn("never-expires", DisplayName(ResolveName(kNewsSource)), header.firstLine + 1,
-           ExpiryTextIsNoDate(header.item, header.expiryLine) +
-               "; with the maintenance off that stops nothing, but the item never expires",
-           "expiry texts that are no date");
+    if (!prediction_.maintenance && !IsDate(header.expiryLine)) {
+      if (!newsName_) newsName_ = DisplayName(ResolveName(kNewsSource));
+      if (!CountIfGathered("never-expires", *newsName_)) {
+        Warn("never-expires", *newsName_, header.firstLine + 1,
+             ExpiryTextIsNoDate(header.item, header.expiryLine) +
+                 "; with the maintenance off that stops nothing, but the item never expires",
+             "expiry texts that are no date");
+      }
     }
     if (prediction_.plan.rewrite) {
       if (index < expired.size() && expired[index]) return;
@@ -59,7 +63,24 @@ class RemainingItems : public NewsItemSink {
   int count() const { return count_; }
 
  private:
+  // Most items share their expiry text with the item before: it is read once.
+  bool IsDate(std::string_view expiryText) {
+    if (!readOne_ || expiryText != lastExpiryText_) {
+      readOne_ = true;
+      lastExpiryText_.assign(expiryText);
+      lastIsDate_ = DayNumberOfDateText(lastExpiryText_, year_).has_value();
+    }
+    return lastIsDate_;
+  }
+
   const BoardPrediction& prediction_;
+  const int year_ = CurrentYear();
+  bool readOne_ = false;
+  Text lastExpiryText_;
+  bool lastIsDate_ = false;
+  // The board directory does not change under a check: news.txt's name is looked up
+  // once.
+  std::optional<std::string> newsName_;
   const std::function<void(const NewsItemRecord&)>& each_;
   NewsItemRecord record_;
   int count_ = 0;
@@ -106,15 +127,23 @@ BoardPrediction PredictBoard(ErrorCollector* collector) {
   return prediction;
 }
 
-int ForEachRemainingItem(const BoardPrediction& prediction, ErrorCollector* collector,
-                         const std::function<void(const NewsItemRecord&)>& each) {
-  if (!prediction.newsAfter || !prediction.surveyed) return 0;
+bool ReadsRemainingItems(const BoardPrediction& prediction) {
+  if (!prediction.newsAfter || !prediction.surveyed) return false;
   // The maintenance stops the run before the import.
-  if (prediction.plan.stop) return 0;
+  return !prediction.plan.stop;
+}
+
+int ForEachRemainingItem(const BoardPrediction& prediction, ErrorCollector* collector,
+                         const std::function<void(const NewsItemRecord&)>& each, int source) {
+  if (!ReadsRemainingItems(prediction)) {
+    CloseFile(source);
+    return 0;
+  }
   RemainingItems items(prediction, each);
-  int source = AvailableFileNumber();
+  const bool opened = source == 0;
+  if (opened) source = AvailableFileNumber();
   try {
-    OpenTextInput(kNewsSource, source);
+    if (opened) OpenTextInput(kNewsSource, source);
     ReadNewsItems(source, prediction.separator, items);
     CloseFile(source);
   } catch (const RunError& error) {

@@ -30,9 +30,14 @@ struct BoardPrediction {
 // heraldn.cfg) is thrown either way.
 BoardPrediction PredictBoard(ErrorCollector* collector);
 
+// Whether the writers would find items in news.txt, which ForEachRemainingItem then
+// reads.
+bool ReadsRemainingItems(const BoardPrediction& prediction);
+
 // Each item the writers would write, as its record, in order: the items the
-// maintenance keeps, as it writes them back. Gives their count.
+// maintenance keeps, as it writes them back. Gives their count. It reads news.txt,
+// or the text input source that the caller opened on it, and closes it.
 int ForEachRemainingItem(const BoardPrediction& prediction, ErrorCollector* collector,
-                         const std::function<void(const NewsItemRecord&)>& each);
+                         const std::function<void(const NewsItemRecord&)>& each, int source = 0);
 
 }  // namespace heraldn

@@ -9,20 +9,23 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/board_check.h"
 #include "app/board_prediction.h"
 #include "app/program_run.h"
+#include "app/terminal_bulletin.h"
 #include "bulletin/bulletin_writer.h"
 #include "bulletin/page_font.h"
 #include "bulletin/utf8_bulletin.h"
 #include "bulletin/web_bulletin.h"
 #include "bulletin/web_page.h"
+#include "config/board_files.h"
 #include "support/access/run_lock.h"
 #include "support/files/file_table.h"
+#include "support/files/text_input.h"
 #include "support/os/fd.h"
-#include "support/report/code_page.h"
 #include "support/report/console.h"
 #include "support/report/diagnostics.h"
 
@@ -31,108 +34,161 @@ namespace heraldn {
 namespace {
 
 constexpr int kStopped = 1;
-constexpr std::string_view kClearScreen = "\x1b[2J";
-constexpr std::string_view kCursorHome = "\x1b[H";
+// The bulletin goes out in pieces of about this size, so that a preview of any board
+// holds no more of it than that.
+constexpr std::size_t kPieceBytes = 64 * 1024;
 
-// The bulletin as a caller's screen shows it: no clearing between the items, so
-// that the pager keeps them all, and code page 437 as its own characters (the
-// UTF-8 variant is so already).
-std::string ForThisTerminal(const Text& bulletin, bool utf8) {
-  std::string shown;
-  shown.reserve(bulletin.size() + bulletin.size() / 4);
-  for (std::size_t at = 0; at < bulletin.size(); ++at) {
-    if (bulletin.compare(at, kClearScreen.size(), kClearScreen) == 0) {
-      at += kClearScreen.size() - 1;
-      if (bulletin.compare(at + 1, kCursorHome.size(), kCursorHome) == 0) {
-        at += kCursorHome.size();
-      }
-      continue;
-    }
-    auto byte = static_cast<unsigned char>(bulletin[at]);
-    if (utf8 && byte >= 128) {
-      shown += Cp437ToUtf8(byte);
+// Where the bulletin's bytes go: straight to the standard output, or as a caller's
+// screen shows them through the sysop's pager ($PAGER, else less -R), straight out
+// when none starts.
+class PreviewOutput {
+ public:
+  PreviewOutput(bool throughPager, bool utf8) : throughPager_(throughPager), view_(utf8) {
+    if (!throughPager_) return;
+    const char* pager = std::getenv("PAGER");
+    std::string command = pager != nullptr && *pager != '\0' ? pager : "less -R";
+    std::signal(SIGPIPE, SIG_IGN);
+    pager_ = popen(command.c_str(), "w");
+  }
+  ~PreviewOutput() {
+    if (pager_ != nullptr) pclose(pager_);
+  }
+  PreviewOutput(const PreviewOutput&) = delete;
+  PreviewOutput& operator=(const PreviewOutput&) = delete;
+
+  void Add(std::string_view bytes) {
+    if (throughPager_) {
+      view_.Add(bytes, piece_);
     } else {
-      shown += static_cast<char>(byte);
+      piece_ += bytes;
     }
+    if (piece_.size() >= kPieceBytes) Send();
   }
-  return shown;
-}
+  // The end of the bulletin: what is left goes out, and the pager is waited for.
+  void Finish() {
+    if (throughPager_) view_.Finish(piece_);
+    Send();
+    if (pager_ != nullptr) pclose(std::exchange(pager_, nullptr));
+  }
 
-// The ANSI bulletin's items (each ending at its itemEnds) as the variant or the page.
-Text InForm(const Text& ansi, const std::vector<std::size_t>& itemEnds,
-            const BoardPrediction& prediction, PreviewForm form) {
-  const SettingsRecord& settings = prediction.settings;
-  Text shown;
-  std::optional<WebPage> page;
-  std::optional<BbsTerminal> terminal;
-  if (form == PreviewForm::kHtml) {
-    page.emplace(Trim(settings.bbsName.View()), ReadPageFont());
-    terminal.emplace(*page);
-  }
-  std::size_t from = 0;
-  for (std::size_t end : itemEnds) {
-    std::string_view item(ansi.data() + from, end - from);
-    if (terminal) {
-      FeedPageItem(*terminal, item, settings, true);
+ private:
+  void Send() {
+    if (pager_ != nullptr) {
+      fwrite(piece_.data(), 1, piece_.size(), pager_);
     } else {
-      AppendUtf8Item(shown, item, settings, prediction.outputs.utf8Glyphs.IsSet());
+      WriteAllTo(STDOUT_FILENO, piece_);
     }
-    from = end;
+    piece_.clear();
   }
-  if (!terminal) return shown;
-  terminal->Finish();
-  return page->Finish();
-}
 
-// Through the sysop's pager ($PAGER, else less -R); straight out when none starts.
-void ShowThroughPager(const std::string& text) {
-  const char* pager = std::getenv("PAGER");
-  std::string command = pager != nullptr && *pager != '\0' ? pager : "less -R";
-  std::signal(SIGPIPE, SIG_IGN);
-  FILE* pipe = popen(command.c_str(), "w");
-  if (pipe == nullptr) {
-    WriteAllTo(STDOUT_FILENO, text);
-    return;
+  bool throughPager_;
+  TerminalBulletin view_;
+  FILE* pager_ = nullptr;
+  std::string piece_;
+};
+
+// Each ANSI item's bytes in the form asked for, to output: as they are, as the UTF-8
+// variant, or fed to the web page, which goes out whole at the end.
+class PreviewForms {
+ public:
+  // The page's font is read here, so that its warning follows the check's.
+  PreviewForms(const BoardPrediction& prediction, PreviewForm form)
+      : prediction_(prediction), form_(form) {
+    if (form != PreviewForm::kHtml) return;
+    page_.emplace(Trim(prediction.settings.bbsName.View()), ReadPageFont());
+    terminal_.emplace(*page_);
   }
-  fwrite(text.data(), 1, text.size(), pipe);
-  pclose(pipe);
+  PreviewForms(const PreviewForms&) = delete;
+  PreviewForms& operator=(const PreviewForms&) = delete;
+
+  void Add(std::string_view item, PreviewOutput& output) {
+    if (terminal_) {
+      FeedPageItem(*terminal_, item, prediction_.settings, true);
+    } else if (form_ == PreviewForm::kUtf8) {
+      shown_.clear();
+      AppendUtf8Item(shown_, item, prediction_.settings, prediction_.outputs.utf8Glyphs.IsSet());
+      output.Add(shown_);
+    } else {
+      output.Add(item);
+    }
+  }
+  // The page of a board whose items a run writes.
+  void Finish(PreviewOutput& output) {
+    if (!terminal_ || !prediction_.newsAfter) return;
+    terminal_->Finish();
+    output.Add(page_->Finish());
+  }
+
+ private:
+  const BoardPrediction& prediction_;
+  PreviewForm form_;
+  std::optional<WebPage> page_;
+  std::optional<BbsTerminal> terminal_;
+  Text shown_;
+};
+
+int Stopped(const RunError& error, RunLock& lock, const std::vector<Finding>& warnings) {
+  CloseAllFilesAfterError();
+  lock.Release();
+  WriteWarnings(warnings);
+  RunError shown = error;
+  AddLfHint(shown);
+  WriteErrorLine(shown);
+  return kStopped;
 }
 
 }  // namespace
 
 int PreviewBulletin(int waitSeconds, PreviewForm form) {
   RunLock lock;
-  Text bulletin;
+  BoardPrediction prediction;
+  std::vector<Finding> warnings;
+  std::optional<PreviewForms> forms;
+  int source = 0;
   try {
     PrepareBoardAccess();
     if (!AcquireBoard(lock, waitSeconds)) return kLockTimedOut;
-    // The check's reading of the board, so that whatever would stop the run stops the
-    // preview; the bulletin is the items' bytes as the writer makes them.
-    std::vector<std::size_t> itemEnds;
-    BoardJudgement judgement = JudgeBoard([&](const NewsItemRecord&, const Text& bytes) {
-      bulletin += bytes;
-      itemEnds.push_back(bulletin.size());
-    });
+    // The check's reading of the board first, so that whatever would stop the run
+    // stops the preview before it shows a byte.
+    BoardJudgement judgement = JudgeBoard(nullptr);
     if (!judgement.errors.empty()) throw judgement.errors.front();
-    if (form != PreviewForm::kAnsi)
-      bulletin = InForm(bulletin, itemEnds, judgement.prediction, form);
-    if (!judgement.prediction.newsAfter) bulletin.clear();
+    prediction = judgement.prediction;
+    forms.emplace(prediction, form);
+    warnings = TakeWarnings();
+    // The items are read again, without the lock, from the news.txt that was judged:
+    // a pager may take the sysop's time, and a run must not wait for it.
+    if (ReadsRemainingItems(prediction)) {
+      source = AvailableFileNumber();
+      OpenTextInput(kNewsSource, source);
+    }
   } catch (const RunError& error) {
-    CloseAllFilesAfterError();
-    lock.Release();
-    WriteWarnings();
-    RunError shown = error;
-    AddLfHint(shown);
-    WriteErrorLine(shown);
-    return kStopped;
+    return Stopped(error, lock, TakeWarnings());
   }
   lock.Release();
-  if (isatty(STDOUT_FILENO) == 1 && form != PreviewForm::kHtml) {
-    ShowThroughPager(ForThisTerminal(bulletin, form == PreviewForm::kAnsi && ConsoleUsesUtf8()));
-  } else {
-    WriteAllTo(STDOUT_FILENO, bulletin);
+  const bool throughPager = isatty(STDOUT_FILENO) == 1 && form != PreviewForm::kHtml;
+  PreviewOutput output(throughPager, form == PreviewForm::kAnsi && ConsoleUsesUtf8());
+  try {
+    // The bytes of each item as the writer makes them, out as they are made.
+    AnsiItems ansiItems(prediction.settings);
+    Text bytes;
+    ForEachRemainingItem(
+        prediction, nullptr,
+        [&](const NewsItemRecord& record) {
+          bytes.clear();
+          ansiItems.Append(bytes, record);
+          forms->Add(bytes, output);
+        },
+        source);
+    forms->Finish(output);
+  } catch (const RunError& error) {
+    output.Finish();
+    TakeWarnings();
+    return Stopped(error, lock, warnings);
   }
-  WriteWarnings();
+  output.Finish();
+  // The second reading's warnings are those of the first.
+  TakeWarnings();
+  WriteWarnings(warnings);
   return 0;
 }
 

@@ -33,8 +33,9 @@ void RunStages() {
   LoadConfiguration();
   ImportNewsSource();
   CloseAllFiles();
+  SharedByBulletins shared;
   for (const BulletinFormat& bulletin : kBulletinFormats) {
-    WriteBulletin(bulletin);
+    WriteBulletin(bulletin, &shared);
     CloseAllFiles();
   }
   RemoveWorkFiles();

@@ -126,58 +126,92 @@ void DeliverBlock(const FormattedBlock& block, std::size_t number, ItemReports& 
 
 bool IsLastBlock(const FormattedBlock& block) { return block.items < kItemsPerBlock; }
 
+// A bulletin's bytes straight into its file.
+class FileBytes final : public BulletinBytes {
+ public:
+  explicit FileBytes(ReplacementFile& file) : file_(file) {}
+  void Write(std::span<const std::string_view> pieces) override { file_.Write(pieces); }
+
+ private:
+  ReplacementFile& file_;
+};
+
 }  // namespace
 
-void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
-                ReplacementFile& bulletin, int helpers) {
-  class FileBytes final : public BulletinBytes {
-   public:
-    explicit FileBytes(ReplacementFile& file) : file_(file) {}
-    void Write(std::span<const std::string_view> pieces) override { file_.Write(pieces); }
+struct BlockPipeline::Slots {
+  Slots(int helpers)
+      : blocks(kBlockSlots), work(helpers, kBlockSlots, [this](std::size_t slot) { Fill(slot); }) {}
 
-   private:
-    ReplacementFile& file_;
-  } file(bulletin);
-  WriteItems(reader, format, reports, file, helpers);
-}
+  void Fill(std::size_t slot) {
+    FormattedBlock& block = blocks[slot];
+    if (block.number >= 0) {
+      block.readError =
+          items->Read(block.number * kItemsPerBlock + 1, kItemsPerBlock, block.records.get());
+      if (block.readError != 0) return;
+      block.items = ItemRecordReader::ItemsInBlock(block.records.get());
+    }
+    FormatBlock(*format, block);
+  }
+
+  std::vector<FormattedBlock> blocks;
+  std::optional<RecordReadHandle> items;
+  const ItemFormat* format = nullptr;
+  OrderedWork work;
+};
+
+BlockPipeline::BlockPipeline(int helpers) : helpers_(helpers) {}
+
+BlockPipeline::~BlockPipeline() = default;
 
 // With more than one block and a helper, the helpers read and make the blocks ahead
 // while this thread reports and writes them in order; blocks read past the end of
 // the list are dropped unseen.
-void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
-                BulletinBytes& bulletin, int helpers) {
+void BlockPipeline::WriteItems(ItemRecordReader& reader, const ItemFormat& format,
+                               ItemReports& reports, BulletinBytes& bulletin) {
   GatheredBulletin gathered(bulletin, format.MaxItemBytes(kBodySlots));
-  std::vector<FormattedBlock> blocks(1);
-  blocks[0].items = reader.NextBlock(blocks[0].records.get());
-  if (IsLastBlock(blocks[0]) || helpers == 0) {
+  FormattedBlock first;
+  first.items = reader.NextBlock(first.records.get());
+  if (IsLastBlock(first) || helpers_ == 0) {
     for (;;) {
-      FormatBlock(format, blocks[0]);
-      DeliverBlock(blocks[0], 0, reports, gathered);
+      FormatBlock(format, first);
+      DeliverBlock(first, 0, reports, gathered);
       // The one block is made again next: its bytes still waiting move first.
       gathered.Keep();
-      if (IsLastBlock(blocks[0])) break;
-      blocks[0].items = reader.NextBlock(blocks[0].records.get());
+      if (IsLastBlock(first)) break;
+      first.items = reader.NextBlock(first.records.get());
     }
     gathered.WriteOut();
     return;
   }
-  const RecordReadHandle items = reader.Handle();
-  std::int32_t nextBlock = reader.NextBlockNumber();
+  if (!slots_) slots_ = std::make_unique<Slots>(helpers_);
+  Slots& slots = *slots_;
+  std::vector<FormattedBlock>& blocks = slots.blocks;
+  std::swap(blocks[0], first);
   blocks[0].number = -1;
-  blocks.resize(kBlockSlots);
-  OrderedWork work(helpers, kBlockSlots, [&](std::size_t slot) {
-    FormattedBlock& block = blocks[slot];
-    if (block.number >= 0) {
-      block.readError =
-          items.Read(block.number * kItemsPerBlock + 1, kItemsPerBlock, block.records.get());
-      if (block.readError != 0) return;
-      block.items = ItemRecordReader::ItemsInBlock(block.records.get());
+  slots.items = reader.Handle();
+  slots.format = &format;
+  OrderedWork& work = slots.work;
+  std::size_t started = 0;
+  std::size_t taken = 0;
+  // However this bulletin ends, the jobs it started are over before the next one or
+  // its format goes; what they met is this bulletin's no more.
+  struct Drain {
+    OrderedWork& work;
+    const std::size_t& started;
+    const std::size_t& taken;
+    ~Drain() {
+      for (std::size_t slot = taken; slot < started; ++slot) {
+        try {
+          work.Wait(slot % kBlockSlots);
+        } catch (...) {  // NOLINT(bugprone-empty-catch): the bulletin's end decides
+        }
+      }
     }
-    FormatBlock(format, block);
-  });
+  } drain{work, started, taken};
   work.Start(0);
-  std::size_t started = 1;
-  for (std::size_t taken = 0;; ++taken) {
+  started = 1;
+  std::int32_t nextBlock = reader.NextBlockNumber();
+  for (;; ++taken) {
     if (auto oldest = gathered.OldestWaiting(); oldest && taken - *oldest >= kMostBlocksWaiting) {
       gathered.Keep();
     }
@@ -191,14 +225,31 @@ void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports&
     }
     FormattedBlock& block = blocks[taken % kBlockSlots];
     work.Wait(taken % kBlockSlots);
-    if (block.readError != 0) items.Fail(block.readError);
+    if (block.readError != 0) slots.items->Fail(block.readError);
     DeliverBlock(block, taken, reports, gathered);
     if (IsLastBlock(block)) {
-      // The blocks go with this call: what waits of theirs is written now.
+      ++taken;
+      // The blocks' bytes are written before their slots serve the next bulletin.
       gathered.WriteOut();
       return;
     }
   }
+}
+
+void BlockPipeline::WriteItems(ItemRecordReader& reader, const ItemFormat& format,
+                               ItemReports& reports, ReplacementFile& bulletin) {
+  FileBytes file(bulletin);
+  WriteItems(reader, format, reports, file);
+}
+
+void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
+                BulletinBytes& bulletin, int helpers) {
+  BlockPipeline(helpers).WriteItems(reader, format, reports, bulletin);
+}
+
+void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
+                ReplacementFile& bulletin, int helpers) {
+  BlockPipeline(helpers).WriteItems(reader, format, reports, bulletin);
 }
 
 }  // namespace heraldn

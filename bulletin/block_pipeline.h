@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -46,9 +47,33 @@ class BulletinBytes {
   virtual void Finish() {}
 };
 
-// Every item of news.dat up to the first itemNumber 0, in format's bytes, to bulletin,
-// made on that many helper threads besides the calling one (none for a bulletin of
-// one block). What the items' reading, reports or writing stop at stops it there.
+// The helper threads and the blocks' slots of a run, set up once for all of its
+// bulletins: that many helpers besides the calling thread, started with the first
+// bulletin of more than one block.
+class BlockPipeline {
+ public:
+  explicit BlockPipeline(int helpers);
+  ~BlockPipeline();
+  BlockPipeline(const BlockPipeline&) = delete;
+  BlockPipeline& operator=(const BlockPipeline&) = delete;
+
+  // Every item of news.dat up to the first itemNumber 0, in format's bytes, to
+  // bulletin (the helpers stay out of a bulletin of one block). What the items'
+  // reading, reports or writing stop at stops it there, and the pipeline serves the
+  // next bulletin all the same.
+  void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
+                  BulletinBytes& bulletin);
+  // The same straight into the bulletin's file.
+  void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
+                  ReplacementFile& bulletin);
+
+ private:
+  struct Slots;
+  int helpers_;
+  std::unique_ptr<Slots> slots_;
+};
+
+// The same through a pipeline of its own.
 void WriteItems(ItemRecordReader& reader, const ItemFormat& format, ItemReports& reports,
                 BulletinBytes& bulletin, int helpers);
 // The same straight into the bulletin's file.

@@ -1,5 +1,7 @@
 #include "bulletin/bulletin_writer.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -16,9 +18,12 @@
 #include "config/output_settings_record.h"
 #include "news/news_source.h"
 #include "support/access/file_names.h"
+#include "support/access/open_policy.h"
+#include "support/access/os_error.h"
 #include "support/files/file_table.h"
 #include "support/files/replacement_file.h"
 #include "support/files/whole_file.h"
+#include "support/os/fd.h"
 #include "support/os/ordered_work.h"
 #include "support/report/console.h"
 #include "support/report/diagnostics.h"
@@ -139,9 +144,31 @@ ResolvedName BulletinTarget(const SettingsRecord& settings, const OutputSettings
   }
 }
 
+// The bytes of a bulletin this run wrote, as they stand, to file.
+void CopyBulletin(const ResolvedName& from, ReplacementFile& file) {
+  Fd source(open(from.path.c_str(), O_RDONLY | O_CLOEXEC | OpenFlagsFor(from)));
+  if (!source) FileErrorStop(errno, FileAction::kOpen, from, SourcePlace::Here());
+  file.CopyFrom(source.get(), from);
+}
+
 }  // namespace
 
-void WriteBulletin(const BulletinFormat& bulletin) {
+SharedByBulletins::SharedByBulletins() : pipeline_(OrderedWork::HelpersForThisMachine()) {}
+
+const ResolvedName* SharedByBulletins::SameBytesAs(const BulletinFormat& bulletin) const {
+  for (const Written& earlier : written_) {
+    if (earlier.format == bulletin.makeFormat && earlier.bytes == bulletin.makeBytes) {
+      return &earlier.name;
+    }
+  }
+  return nullptr;
+}
+
+void SharedByBulletins::Add(const BulletinFormat& bulletin, const ResolvedName& name) {
+  written_.push_back({bulletin.makeFormat, bulletin.makeBytes, name});
+}
+
+void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared) {
   const SettingsRecord settings = ReadSettings();
   const OutputSettingsRecord outputs = ReadOutputSettings();
   const Text nameText = bulletin.NameIn(settings, outputs);
@@ -161,24 +188,35 @@ void WriteBulletin(const BulletinFormat& bulletin) {
       throw;
     }
     ReplacementFile& file = *created;
-    // One open of news.dat for the whole list reads the same records as opening it
-    // around each one.
-    ItemRecordReader items;
-    NewsReports reports;
-    const std::unique_ptr<ItemFormat> format = bulletin.makeFormat(settings, outputs);
-    file.Write(format->Prologue());
-    if (bulletin.makeBytes != nullptr) {
-      const std::unique_ptr<BulletinBytes> bytes = bulletin.makeBytes(settings, file);
-      WriteItems(items, *format, reports, *bytes, OrderedWork::HelpersForThisMachine());
-      bytes->Finish();
+    if (const ResolvedName* same = shared != nullptr ? shared->SameBytesAs(bulletin) : nullptr) {
+      // A format is the same bytes from the same settings and items, and what the
+      // items could stop or warn at, the bulletin written before met already.
+      CopyBulletin(*same, file);
     } else {
-      WriteItems(items, *format, reports, file, OrderedWork::HelpersForThisMachine());
+      // One open of news.dat for the whole list reads the same records as opening it
+      // around each one.
+      ItemRecordReader items;
+      NewsReports reports;
+      const std::unique_ptr<ItemFormat> format = bulletin.makeFormat(settings, outputs);
+      std::optional<BlockPipeline> own;
+      BlockPipeline& pipeline = shared != nullptr
+                                    ? shared->pipeline()
+                                    : own.emplace(OrderedWork::HelpersForThisMachine());
+      file.Write(format->Prologue());
+      if (bulletin.makeBytes != nullptr) {
+        const std::unique_ptr<BulletinBytes> bytes = bulletin.makeBytes(settings, file);
+        pipeline.WriteItems(items, *format, reports, *bytes);
+        bytes->Finish();
+      } else {
+        pipeline.WriteItems(items, *format, reports, file);
+      }
+      file.Write(format->Epilogue());
+      items.Close();
     }
-    file.Write(format->Epilogue());
-    items.Close();
     // Not forced to disk: the next run makes it again from the news.
     file.Commit(ReplacementFile::Durability::kRenameOnly);
   }
+  if (shared != nullptr) shared->Add(bulletin, name);
   CloseAllFiles();
   SetForeground(kLightRed);
   WriteLine(" DONE");
@@ -223,30 +261,34 @@ std::string HeaderBoxProblem(const NewsItemRecord& item) {
          " and the box holds " + std::to_string(kMaxHeaderTextLength);
 }
 
-void CheckAnsiItem(const NewsItemRecord& item) {
-  NewsReports reports;
+AnsiItems::AnsiItems(const SettingsRecord& settings)
+    : format_(AnsiItemFormat(settings)), reports_(std::make_unique<NewsReports>()) {}
+
+AnsiItems::~AnsiItems() = default;
+
+void AnsiItems::Check(const NewsItemRecord& item) {
   HeaderTextBuffer header;
-  if (!HeaderTextFits(ComposeHeaderText(item, header))) reports.HeaderTooWide(item);
+  if (!HeaderTextFits(ComposeHeaderText(item, header))) reports_->HeaderTooWide(item);
+  // A markup ends in "}", never a blank, so a slot's trailing blanks hold none: the
+  // slot is scanned as it stands, untrimmed.
   for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
-    if (!FirstMarkupNamingNoColour(SlotText(item, slot)).empty()) {
-      reports.MarkupNamesNoColour(item, slot);
+    if (!FirstMarkupNamingNoColour(item.bodyLines[slot].View()).empty()) {
+      reports_->MarkupNamesNoColour(item, slot);
     }
   }
 }
 
-void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item) {
-  const std::unique_ptr<ItemFormat> format = AnsiItemFormat(settings);
-  NewsReports reports;
-  std::vector<int> unnamedSlots;
+void AnsiItems::Append(Text& bytes, const NewsItemRecord& item) {
+  unnamedSlots_.clear();
   const std::size_t old = bytes.size();
-  bytes.resize(old + format->MaxItemBytes(item.StoredLineCount()));
-  char* end = format->Put(bytes.data() + old, item, unnamedSlots);
+  bytes.resize(old + format_->MaxItemBytes(item.StoredLineCount()));
+  char* end = format_->Put(bytes.data() + old, item, unnamedSlots_);
   if (end == nullptr) {
     bytes.resize(old);
-    reports.HeaderTooWide(item);
+    reports_->HeaderTooWide(item);
   }
   bytes.resize(static_cast<std::size_t>(end - bytes.data()));
-  for (int slot : unnamedSlots) reports.MarkupNamesNoColour(item, slot);
+  for (int slot : unnamedSlots_) reports_->MarkupNamesNoColour(item, slot);
 }
 
 }  // namespace heraldn

@@ -7,12 +7,16 @@
 // news.dat stops the run with error 64 before anything is touched.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "bulletin/block_pipeline.h"
 #include "bulletin/bulletin_formats.h"
 #include "config/output_settings_record.h"
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
+#include "support/access/file_names.h"
 #include "support/report/run_error.h"
 #include "support/text/text.h"
 
@@ -21,7 +25,32 @@ namespace heraldn {
 // Every item of news.dat up to the first itemNumber 0, the console showing "Now
 // creating NAME" and " DONE". Without news.txt the old bulletin is deleted and no new
 // one is written; a bulletin the settings ask for none of: nothing at all happens.
-void WriteBulletin(const BulletinFormat& bulletin);
+// With shared, the run's bulletins share one block pipeline, and a bulletin whose
+// format a bulletin written before shares is a copy of that one's bytes, which are
+// its own: news.dat is not read for it again.
+class SharedByBulletins;
+void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared = nullptr);
+
+// What a run's bulletins share: the block pipeline, and the bulletins written so far,
+// each with its format and the maker of its bytes.
+class SharedByBulletins {
+ public:
+  SharedByBulletins();
+
+  // The bulletin written before whose bytes bulletin's would be, if any.
+  const ResolvedName* SameBytesAs(const BulletinFormat& bulletin) const;
+  void Add(const BulletinFormat& bulletin, const ResolvedName& name);
+  BlockPipeline& pipeline() { return pipeline_; }
+
+ private:
+  struct Written {
+    decltype(BulletinFormat::makeFormat) format;
+    decltype(BulletinFormat::makeBytes) bytes;
+    ResolvedName name;
+  };
+  std::vector<Written> written_;
+  BlockPipeline pipeline_;
+};
 
 // For a check: the bulletin's name as the run would write it, "" when the settings
 // ask for none; every refusal the writer would meet for it, without touching
@@ -30,14 +59,31 @@ void WriteBulletin(const BulletinFormat& bulletin);
 Text CheckBulletin(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
                    const BulletinFormat& bulletin, bool news, ErrorCollector* collector);
 
-// What writing the item into the ANSI bulletin would stop at (a header too wide for
-// its box) or warn of (markup that names no colour), without making its bytes.
-void CheckAnsiItem(const NewsItemRecord& item);
 // What stops the run at the item's header box, as the run says it; "" when it fits.
 std::string HeaderBoxProblem(const NewsItemRecord& item);
 
-// The bytes of the item in the ANSI bulletin added to bytes, with the same stop and
-// warnings.
-void AppendAnsiItem(Text& bytes, const SettingsRecord& settings, const NewsItemRecord& item);
+class ItemFormat;
+class ItemReports;
+
+// The ANSI bulletin's items one after another, for the check and the preview: what
+// writing each would stop at (a header too wide for its box) or warn of (markup that
+// names no colour), with news.txt's name for the warnings looked up once for all.
+class AnsiItems {
+ public:
+  explicit AnsiItems(const SettingsRecord& settings);
+  ~AnsiItems();
+  AnsiItems(const AnsiItems&) = delete;
+  AnsiItems& operator=(const AnsiItems&) = delete;
+
+  // The stop and the warnings, without making the item's bytes.
+  void Check(const NewsItemRecord& item);
+  // The item's bytes added to bytes, with the same stop and warnings.
+  void Append(Text& bytes, const NewsItemRecord& item);
+
+ private:
+  std::unique_ptr<ItemFormat> format_;
+  std::unique_ptr<ItemReports> reports_;
+  std::vector<int> unnamedSlots_;
+};
 
 }  // namespace heraldn

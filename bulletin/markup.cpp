@@ -122,7 +122,9 @@ std::string_view FirstMarkupNamingNoColour(std::string_view line) {
     std::size_t markup = NextMarkup(line, at);
     if (markup == line.size()) break;
     std::string_view colour = line.substr(markup + 1, 2);
-    if (colour != "**" && ColorNumberToCode(colour) == 0) return line.substr(markup, kMarkupLength);
+    if (colour != "**" && PairIndex(PairSequenceTable(), colour) == 6) {
+      return line.substr(markup, kMarkupLength);
+    }
     at = markup + kMarkupLength;
   }
   return {};

@@ -120,6 +120,34 @@ void ReplacementFile::Write(std::span<const std::string_view> pieces, SourcePlac
   if (error != 0) FileErrorStop(error, FileAction::kWrite, temporary_, where);
 }
 
+void ReplacementFile::CopyFrom(int source, const ResolvedName& sourceName, SourcePlace where) {
+  for (;;) {
+    std::int64_t copied = 0;
+    const int error = gathered_.Copy(fd_, size_, source, copied);
+    if (error == 0 && copied == 0) return;
+    if (error == 0) {
+      size_ += copied;
+      flushed_ = false;
+      continue;
+    }
+    if (error == EINTR) continue;
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+      FileErrorStop(error, FileAction::kWrite, temporary_, where);
+    }
+    // Anything else (no copy between these files, a failed read or write) the bytes
+    // meet again going through this process, where a failure names its file.
+    break;
+  }
+  std::string buffer(GatheredWrites::kDirect, '\0');
+  for (;;) {
+    const ssize_t got = read(source, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) FileErrorStop(errno, FileAction::kRead, sourceName, where);
+    if (got == 0) return;
+    Write(std::string_view(buffer.data(), static_cast<std::size_t>(got)), where);
+  }
+}
+
 void ReplacementFile::Flush(SourcePlace where) {
   WriteGathered(where);
   int error = SyncFd(fd_.get());

@@ -38,6 +38,11 @@ class ReplacementFile {
   void Write(std::string_view bytes, SourcePlace where = SourcePlace::Here());
   // The pieces' bytes one after the other, the same as one Write of them all.
   void Write(std::span<const std::string_view> pieces, SourcePlace where = SourcePlace::Here());
+  // The bytes of the open file source from its current offset to its end, copied by
+  // the kernel (copy_file_range) where the file systems let it, else read (a read that
+  // fails names sourceName) and written.
+  void CopyFrom(int source, const ResolvedName& sourceName,
+                SourcePlace where = SourcePlace::Here());
   // For a file that Flush or a durable Commit will force to disk: its data starts on
   // its way there as it is written.
   void WriteBackEarly() { gathered_.WriteBackEarly(); }

@@ -1,6 +1,10 @@
 #include "support/os/gathered_writes.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace heraldn {
 
@@ -25,6 +29,19 @@ int GatheredWrites::WriteOut(const Fd& fd) {
   int error = Write(fd, start_, std::span(&whole, 1), whole.size());
   if (error == 0) gathered_.clear();
   return error;
+}
+
+int GatheredWrites::Copy(const Fd& fd, std::int64_t offset, int source, std::int64_t& copied) {
+  copied = 0;
+  if (int error = WriteOut(fd); error != 0) return error;
+  loff_t at = offset;
+  const ssize_t done = copy_file_range(source, nullptr, fd.get(), &at, kWriteOut, 0);
+  if (done < 0) return errno;
+  copied = done;
+  const std::int64_t end = offset + copied;
+  writtenUpTo_ = std::max(writtenUpTo_, end);
+  writeBack_.Written(fd, end);
+  return 0;
 }
 
 int GatheredWrites::Write(const Fd& fd, std::int64_t offset,

@@ -30,6 +30,11 @@ class GatheredWrites {
   // gathered.
   int WriteOut(const Fd& fd);
 
+  // Copies bytes of source from its own offset on to offset of fd inside the kernel
+  // (copy_file_range), what is gathered written out first: 0, with copied the bytes
+  // copied (none at the source's end), or the errno of the failed copy (ENOSYS,
+  // EXDEV, EINVAL, EOPNOTSUPP: the kernel copies nothing between these files).
+  int Copy(const Fd& fd, std::int64_t offset, int source, std::int64_t& copied);
   // The end (from 0) of the furthest bytes written so far; 0 before any.
   std::int64_t WrittenUpTo() const { return writtenUpTo_; }
   // Where bytes must go to join what is gathered (nothing gathered: anywhere).

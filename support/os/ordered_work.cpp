@@ -1,6 +1,7 @@
 #include "support/os/ordered_work.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace heraldn {
 namespace {
 
 // Beyond this many helpers the writes of the calling thread set the pace.
-constexpr unsigned kMostHelpers = 3;
+constexpr int kMostHelpers = 3;
 
 }  // namespace
 
@@ -52,20 +53,26 @@ void OrderedWork::Start(std::size_t slot) {
     return;
   }
   queue_.push_back(slot);
+  // A helper at work takes the job when it is done: only an idle one is woken.
+  const bool wake = idle_ > 0;
   lock.unlock();
-  queued_.notify_one();
+  if (wake) queued_.notify_one();
 }
 
 void OrderedWork::Wait(std::size_t slot) {
   std::unique_lock lock(mutex_);
+  awaited_ = slot;
   finished_.wait(lock, [&] { return done_[slot]; });
+  awaited_ = kNoSlot;
   if (failures_[slot]) std::rethrow_exception(std::exchange(failures_[slot], nullptr));
 }
 
 void OrderedWork::Serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    ++idle_;
     queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+    --idle_;
     if (stopping_) return;
     std::size_t slot = queue_.front();
     queue_.pop_front();
@@ -85,17 +92,28 @@ void OrderedWork::Run(std::size_t slot, std::unique_lock<std::mutex>& lock) {
   lock.lock();
   failures_[slot] = failure;
   done_[slot] = true;
-  finished_.notify_all();
+  // The calling thread waits for one slot at a time: the end of another wakes nobody.
+  if (slot == awaited_) finished_.notify_one();
 }
 
-int OrderedWork::HelpersForThisMachine() {
-  // Asked once: the count comes from a file of the system each time.
-  static const int helpers = [] {
-    unsigned processors = std::thread::hardware_concurrency();
-    if (processors <= 1) return 0;
-    return static_cast<int>(std::min(processors - 1, kMostHelpers));
-  }();
-  return helpers;
+int OrderedWork::UsableProcessors() {
+  // The processors the process may run on (taskset, a container's cpuset), not those
+  // online: helpers beyond them only take turns with the calling thread.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1U));
+  }
+  return std::max(CPU_COUNT(&allowed), 1);
 }
+
+int OrderedWork::HelpersFor(int processors) {
+  // On two processors a helper was measured slower than none: it takes turns with the
+  // calling thread's writes and the kernel's work for them.
+  if (processors <= 2) return 0;
+  return std::min(processors - 1, kMostHelpers);
+}
+
+int OrderedWork::HelpersForThisMachine() { return HelpersFor(UsableProcessors()); }
 
 }  // namespace heraldn

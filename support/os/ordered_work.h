@@ -30,8 +30,12 @@ class OrderedWork {
   // Waits until the job of slot has run; what the job threw is thrown here.
   void Wait(std::size_t slot);
 
-  // How many helpers a job list of this machine is worth: 0 on a single processor.
+  // How many helpers a job list is worth on the processors this process may use:
+  // none on one or two.
   static int HelpersForThisMachine();
+  static int HelpersFor(int processors);
+  // The processors this process may run on, at least 1.
+  static int UsableProcessors();
 
  private:
   void Serve();
@@ -45,6 +49,9 @@ class OrderedWork {
   std::vector<bool> done_;
   std::vector<std::exception_ptr> failures_;
   bool stopping_ = false;
+  static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+  std::size_t awaited_ = kNoSlot;  // the slot the calling thread waits for
+  int idle_ = 0;                   // helpers waiting for a job
   std::vector<std::thread> helpers_;
 };
 

@@ -145,8 +145,9 @@ std::vector<Finding> TakeWarnings() {
   return findings;
 }
 
-void WriteWarnings() {
-  std::vector<Finding> findings = TakeWarnings();
+void WriteWarnings() { WriteWarnings(TakeWarnings()); }
+
+void WriteWarnings(const std::vector<Finding>& findings) {
   if (state.quiet) return;
   for (const Finding& finding : findings) WriteLineOf(finding);
 }

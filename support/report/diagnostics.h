@@ -53,6 +53,8 @@ void WriteErrorLine(const RunError& error);
 void WriteWarnings();
 // The gathered warnings, with the closing counts, forgotten here.
 std::vector<Finding> TakeWarnings();
+// Writes warnings taken before, as WriteWarnings would have written them then.
+void WriteWarnings(const std::vector<Finding>& findings);
 
 // No warning or note is written (they are still gathered for TakeWarnings).
 void SetQuietDiagnostics(bool quiet);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -117,11 +118,17 @@ class BlockPipelineTest : public BoardFixture {
     CloseFile(number);
   }
 
-  // The items of news.dat through the pipeline into "bulletin".
-  static void WriteBulletinOf(const FakeFormat& format, RecordedReports& reports, int helpers) {
+  // The items of news.dat through the pipeline into "bulletin", through one pipeline
+  // of its own or through the one given.
+  static void WriteBulletinOf(const FakeFormat& format, RecordedReports& reports, int helpers,
+                              BlockPipeline* shared = nullptr) {
     ReplacementFile bulletin(ResolveName("bulletin"), "bulletin~new");
     ItemRecordReader items;
-    WriteItems(items, format, reports, bulletin, helpers);
+    if (shared != nullptr) {
+      shared->WriteItems(items, format, reports, bulletin);
+    } else {
+      WriteItems(items, format, reports, bulletin, helpers);
+    }
     items.Close();
     bulletin.Commit(ReplacementFile::Durability::kRenameOnly);
   }
@@ -175,6 +182,47 @@ TEST_F(BlockPipelineTest, HeaderTooWideStopsAfterTheReportsOfTheItemsBefore) {
     expected.push_back("item " + std::to_string(refused) + " too wide");
     EXPECT_EQ(expected, reports.said) << helpers;
     EXPECT_EQ((std::vector<std::string>{"news.dat"}), ListFiles()) << helpers;
+  }
+}
+
+// A run's bulletins share one pipeline: each bulletin, also one after a bulletin
+// that stopped with its later blocks made ahead, gets its own items in its own
+// format, never a slot or a job of the one before.
+TEST_F(BlockPipelineTest, OnePipelineServesBulletinAfterBulletinAndAfterAStop) {
+  const int items = kItemsInAllSlots + kItemsPerBlock + 1;
+  WriteItemFile(items);
+  const struct {
+    int copies;
+    int refused;
+  } kBulletins[] = {{1, 0}, {3, 2 * kItemsPerBlock + 5}, {2, 0}, {1, kItemsPerBlock - 1}, {4, 0}};
+  for (int helpers : {0, 3}) {
+    BlockPipeline pipeline(helpers);
+    // Each format lives on at an address of its own, as a run's bulletins' formats do.
+    std::vector<std::unique_ptr<FakeFormat>> formats;
+    for (const auto& bulletin : kBulletins) {
+      SCOPED_TRACE(std::to_string(helpers) + " helpers, " + std::to_string(bulletin.copies) +
+                   " copies, item " + std::to_string(bulletin.refused) + " refused");
+      const FakeFormat& format =
+          *formats.emplace_back(std::make_unique<FakeFormat>(bulletin.copies, bulletin.refused));
+      RecordedReports reports(format, items, false);
+      const int error =
+          testing::ErrorOf([&] { WriteBulletinOf(format, reports, helpers, &pipeline); });
+      const int last = bulletin.refused > 0 ? bulletin.refused - 1 : items;
+      std::vector<std::string> said = ReportsUpTo(last);
+      if (bulletin.refused > 0) {
+        CloseAllFilesAfterError();
+        EXPECT_EQ(kIllegalFunctionCall, error);
+        said.push_back("item " + std::to_string(bulletin.refused) + " too wide");
+      } else {
+        EXPECT_EQ(0, error);
+        std::string expected;
+        for (int n = 1; n <= items; ++n) {
+          for (int copy = 0; copy < bulletin.copies; ++copy) expected += ItemLine(n);
+        }
+        EXPECT_EQ(expected, ReadFile("bulletin"));
+      }
+      EXPECT_EQ(said, reports.said);
+    }
   }
 }
 

@@ -47,6 +47,33 @@ TEST(ColourMarkupTest, PlainScanRemovesEveryMarkup) {
   for (const Case& c : kCases) EXPECT_EQ(c.plain, RemoveColourMarkup(c.line)) << c.line;
 }
 
+// The check finds the first markup that the conversion turns into a reset, and finds
+// it as well in a body slot as stored, its trailing blanks untrimmed.
+TEST(ColourMarkupTest, TheFirstMarkupNamingNoColourIsTheFirstTheConversionResets) {
+  const struct {
+    std::string line;
+    std::string first;
+  } kFirsts[] = {
+      {"Hello {12}world{**}!", ""},
+      {"{10}{11}{12}{13}{14}{15}", ""},
+      {"{07}{ 7}", "{07}"},
+      {"{{}}}", "{{}}"},
+      {"x{16}{ab}", "{16}"},
+      {"{12}{1 }", "{1 }"},
+      {"{*}", ""},
+      {"end{ab", ""},
+      {"end{1", ""},
+      {"{09}", "{09}"},
+  };
+  for (const auto& c : kFirsts) {
+    Text converted;
+    const bool allNamed = AppendConvertedMarkup(converted, c.line, kMainCode);
+    EXPECT_EQ(c.first.empty(), allNamed) << c.line;
+    EXPECT_EQ(c.first, FirstMarkupNamingNoColour(c.line)) << c.line;
+    EXPECT_EQ(c.first, FirstMarkupNamingNoColour(c.line + std::string(12, ' '))) << c.line;
+  }
+}
+
 TEST(ColourMarkupTest, DoubleStarFollowsTheMainTextColour) {
   EXPECT_EQ("x" + kEsc + "[1;34m", ConvertColourMarkup("x{**}", 134));
   EXPECT_EQ(kNoColour, ConvertColourMarkup("{**}", 0));

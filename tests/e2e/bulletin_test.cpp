@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/board_fixture.h"
+#include "tests/e2e/expiry_board.h"
 #include "tests/test_text.h"
 
 namespace heraldn {
@@ -77,6 +78,39 @@ TEST_F(BulletinRunTest, BoardGetsAllThreeBulletins) {
   EXPECT_EQ(
       (std::vector<std::string>{"BULL.ANS", "BULL.ASC", "BULL.TXT", "heraldn.cfg", "news.txt"}),
       ListFiles());
+}
+
+// The text bulletin has the ASCII bulletin's format, so a run copies the ASCII
+// bulletin's bytes into it, by the kernel or, where it cannot, through the process:
+// the same as the text bulletin made from the items alone, also where both
+// extensions name one file.
+TEST_F(BulletinRunTest, TheTextBulletinCopiedFromTheAsciiOneIsTheOneTheItemsMake) {
+  std::string news;
+  for (int item = 1; item <= 700; ++item) {
+    news +=
+        CrLfLines({"Posted " + std::to_string(item), "31 Dec 2078", "Item " + std::to_string(item),
+                   "{14}Line one{**} of " + Repeat(item % 60, 'x'), "line two", "***"});
+  }
+  WriteFile("news.txt", news);
+  std::vector<std::string> texts;
+  const struct {
+    const char* ascii;
+    bool copiedByTheKernel;
+  } kCases[] = {{"ASCIIEXT=\r\n", true}, {"", true}, {"", false}, {"ASCIIEXT=txt\r\n", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.ascii) + (c.copiedByTheKernel ? "" : ", no copy_file_range"));
+    WriteFile("heraldn.cfg", Configuration("BULL", c.ascii));
+    std::vector<std::string> environment;
+    if (!c.copiedByTheKernel) {
+      environment = testing::RunEnvironment(FAULT_SHIM_PATH);
+      environment.emplace_back("FAULT_SHIM_NO_COPY_RANGE=1");
+    }
+    RunResult run = RunHeraldn(environment);
+    EXPECT_EQ(0, run.exitStatus) << run.errors;
+    texts.push_back(ReadFile("BULL.TXT"));
+    EXPECT_LT(128u * 1024, texts.back().size()) << "more than one read of the copy";
+    EXPECT_EQ(texts.front(), texts.back());
+  }
 }
 
 TEST_F(BulletinRunTest, WithoutNewsTheOldBulletinsAreDeleted) {

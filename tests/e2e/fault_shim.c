@@ -17,6 +17,8 @@
  *                             EIO where it would return bytes, as over a bad
  *                             block; a read at or past the file's end still finds
  *                             the end. Reads are not counted calls,
+ *   FAULT_SHIM_NO_COPY_RANGE=1 copy_file_range is refused (ENOSYS), as a system
+ *                             without it refuses it,
  *   FAULT_SHIM_LOG=path       one line per counted call, for reading the points:
  *                             "number call file", the file by its base name (a
  *                             directory's fsync by the directory's), and after an
@@ -203,21 +205,35 @@ static size_t RoomFor(int fd, off_t offset, size_t count) {
   return (off_t)count < room ? count : (size_t)room;
 }
 
+/* How many of count bytes at offset at of fd a counted write takes: a full disk cuts
+ * it at the file's end, the short-write setting to its size; 0 of some: ENOSPC. */
+static size_t Taken(int counted, int fd, off_t at, size_t count) {
+  if (DiskFull(counted) && count > 0) {
+    count = RoomFor(fd, at, count);
+    if (count == 0) errno = ENOSPC;
+  }
+  if (counted && shortWrites > 0 && count > (size_t)shortWrites) count = (size_t)shortWrites;
+  return count;
+}
+
+/* Where a write at offset (or at the descriptor's own, unless positioned) lands. */
+static off_t WriteOffset(int fd, off_t offset, int positioned) {
+  off_t at = positioned ? offset : lseek(fd, 0, SEEK_CUR);
+  if (fcntl(fd, F_GETFL) & O_APPEND) at = lseek(fd, 0, SEEK_END);
+  return at;
+}
+
 static ssize_t WriteCommon(void* caller, const char* call, int fd, const void* data, size_t count,
                            off_t offset, int positioned) {
   int counted = fd > 2 ? Enter(caller) : 0;
   if (counted) NoteFd(call, fd);
-  if (DiskFull(counted) && count > 0) {
-    off_t at = positioned ? offset : lseek(fd, 0, SEEK_CUR);
-    if (fcntl(fd, F_GETFL) & O_APPEND) at = lseek(fd, 0, SEEK_END);
-    count = RoomFor(fd, at, count);
-    if (count == 0) {
-      Leave(counted);
-      errno = ENOSPC;
-      return -1;
-    }
+  const size_t taken =
+      Taken(counted, fd, DiskFull(counted) ? WriteOffset(fd, offset, positioned) : 0, count);
+  if (taken == 0 && count > 0) {
+    Leave(counted);
+    return -1;
   }
-  if (counted && shortWrites > 0 && count > (size_t)shortWrites) count = (size_t)shortWrites;
+  count = taken;
   ssize_t written =
       positioned ? REAL(pwrite)(fd, data, count, offset) : REAL(write)(fd, data, count);
   int saved = errno;
@@ -290,6 +306,35 @@ ssize_t pread(int fd, void* data, size_t count, off_t offset) {
 
 ssize_t pread64(int fd, void* data, size_t count, off_t offset) {
   return PositionedRead(CALLER, fd, data, count, offset);
+}
+
+/* A copy between files is the write of its bytes to out: counted as one, cut by a
+ * full disk or the short-write setting. With FAULT_SHIM_NO_COPY_RANGE set it is
+ * refused, as a kernel or file system without it refuses it. */
+ssize_t copy_file_range(int in, off64_t* inOffset, int out, off64_t* outOffset, size_t count,
+                        unsigned int flags) {
+  if (getenv("FAULT_SHIM_NO_COPY_RANGE") != NULL) {
+    errno = ENOSYS;
+    return -1;
+  }
+  if (FailsRead(CALLER, in, inOffset != NULL ? *inOffset : -1)) {
+    errno = EIO;
+    return -1;
+  }
+  int counted = out > 2 ? Enter(CALLER) : 0;
+  if (counted) NoteFd("copy_file_range", out);
+  const off_t at = outOffset != NULL ? *outOffset : -1;
+  const size_t taken =
+      Taken(counted, out, DiskFull(counted) ? WriteOffset(out, at, outOffset != NULL) : 0, count);
+  if (taken == 0 && count > 0) {
+    Leave(counted);
+    return -1;
+  }
+  ssize_t copied = REAL(copy_file_range)(in, inOffset, out, outOffset, taken, flags);
+  int saved = errno;
+  Leave(counted);
+  errno = saved;
+  return copied;
 }
 
 static int TruncateCommon(void* caller, int fd, off_t length) {

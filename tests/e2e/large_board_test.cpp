@@ -2,17 +2,18 @@
 // in blocks of 40 items on several threads: the bulletins, the warnings and a stop
 // must come out as they do for the same items run a few at a time.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "news/news_item_record.h"
 #include "news/news_source.h"
+#include "support/os/ordered_work.h"
 #include "tests/e2e/expiry_board.h"
 #include "tests/e2e/shim_fixture.h"
 
@@ -86,6 +87,36 @@ TEST_F(LargeBoardTest, BulletinsAreThoseOfTheItemsRunAFewAtATime) {
       run.errors);
 }
 
+// A run limited to one processor (taskset, a container's cpuset) starts no helper and
+// makes the same bulletins on its own thread; the run inherits the limit from the
+// thread that starts it.
+TEST_F(LargeBoardTest, ARunOnOneProcessorWritesTheSameBulletins) {
+  RunResult free = RunNews(Items(1, 300));
+  ASSERT_EQ(0, free.exitStatus) << free.errors;
+  std::vector<std::string> bulletins(kBulletins.size());
+  for (std::size_t i = 0; i < kBulletins.size(); ++i) bulletins[i] = ReadFile(kBulletins[i]);
+
+  cpu_set_t allowed;
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof allowed, &allowed));
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
+  RunResult pinned = RunNews(Items(1, 300));
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof allowed, &allowed));
+  EXPECT_EQ(0, pinned.exitStatus) << pinned.errors;
+  EXPECT_EQ(free.output, pinned.output);
+  EXPECT_EQ(free.errors, pinned.errors);
+  for (std::size_t i = 0; i < kBulletins.size(); ++i) {
+    EXPECT_TRUE(bulletins[i] == ReadFile(kBulletins[i])) << kBulletins[i] << " differs";
+  }
+}
+
 // A system that lets the run start no thread (a task limit) gets the same bulletins,
 // made on the run's own thread.
 TEST_F(LargeBoardTest, ARunThatMayStartNoThreadWritesTheSameBulletins) {
@@ -156,8 +187,8 @@ TEST_F(LargeBoardTest, HeaderTooWideStopsAtItsItem) {
 // cut short anywhere give the same bulletins, and a disk that fills in the middle of
 // one stops the run there and leaves no part of it.
 TEST_F(LargeBoardTest, BulletinWritesCutShortOrFailingLoseNothing) {
-  if (std::thread::hardware_concurrency() <= 1) {
-    GTEST_SKIP() << "a single processor makes the bulletins a block at a time";
+  if (OrderedWork::HelpersForThisMachine() == 0) {
+    GTEST_SKIP() << "without helpers the bulletins are made a block at a time";
   }
   predictRuns_ = false;  // the check cannot foresee a full disk
   const std::string news = Items(1, 1000);

@@ -159,6 +159,26 @@ TEST_F(OptionsTest, CheckFindsEveryErrorAndChangesNothing) {
   EXPECT_NE(std::string::npos, quiet.output.find("error:"));
 }
 
+// With the maintenance off an expiry text that is no date stops nothing, and the
+// check warns of each, however the texts follow one another.
+TEST_F(OptionsTest, CheckWarnsOfEachExpiryThatIsNoDateWithTheMaintenanceOff) {
+  WriteFile("heraldn.cfg", BoardConfiguration(false));
+  WriteFile("news.txt", ItemsText({{"d", "never", "One", {}},
+                                   {"d", "never", "Two", {}},
+                                   {"d", "31 Dec 2078", "Three", {}},
+                                   {"d", "never", "Four", {}},
+                                   {"d", "31 Dec 2078", "Five", {}},
+                                   {"d", "31 Dec 2078", "Six", {}},
+                                   {"d", "later", "Seven", {}}}));
+  RunResult check = RunHeraldn(RunEnvironment(""), {"--check"});
+  EXPECT_EQ(0, check.exitStatus);
+  EXPECT_EQ(
+      "news.txt:2: warning: item 1: expiry text \"never\" is not a date; with the maintenance "
+      "off that stops nothing, but the item never expires\n"
+      "news.txt: warning: 3 more expiry texts that are no date\n",
+      check.output.substr(0, check.output.find("Dates are read")));
+}
+
 TEST_F(OptionsTest, CheckSaysWhatARunWithoutNewsWouldDo) {
   WriteFile("heraldn.cfg", BoardConfiguration() + "ASCIIEXT=ASC\r\n");
   WriteFile("NEWS.ANS", "old");

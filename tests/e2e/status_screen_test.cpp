@@ -560,6 +560,23 @@ TEST_F(StatusScreenTest, OnATerminalThePreviewShowsTheBulletinThroughThePager) {
   EXPECT_EQ((Files{"heraldn.cfg", "news.txt"}), ListFiles());
 }
 
+// The pager may take the sysop's time: the board is let go before it starts, so a
+// run need not wait for it, and it still gets the whole bulletin.
+TEST_F(StatusScreenTest, ThePreviewsPagerRunsWithTheBoardLetGo) {
+  WriteFile("heraldn.cfg", CrLfLines({"PATHTOFILE=NEWS", "ANSEXT=ANS", "SEPARATOR=***"}));
+  std::string news;
+  for (int item = 1; item <= 300; ++item) {
+    news += CrLfLines({"d", "31 Dec 2078", "Item " + std::to_string(item), "***"});
+  }
+  WriteFile("news.txt", news);
+  TerminalRun run = RunOnTerminal(
+      board_,
+      {"LC_ALL=C", "PAGER=if flock -n . true; then echo let go; else echo held; fi; grep -c Item"},
+      true, "", "", 0, {"--preview"});
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ("let go\n300\n", run.output);
+}
+
 TEST_F(StatusScreenTest, WithoutAKeyboardOrAScreenTheReportDoesNotWait) {
   TerminalRun run = RunOnTerminal(board_, {"LC_ALL=C"}, false, "");
   EXPECT_EQ(255, run.exitStatus);

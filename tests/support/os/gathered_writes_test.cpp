@@ -4,6 +4,7 @@
 #include "support/os/gathered_writes.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -70,6 +71,40 @@ TEST_F(FilesTest, GatheredWritesLeaveEachPutWhereItWasPut) {
       expected.replace(static_cast<std::size_t>(put.offset), bytes.size(), bytes);
     }
     ASSERT_EQ(0, writes.WriteOut(fd));
+    EXPECT_EQ(static_cast<std::int64_t>(expected.size()), writes.WrittenUpTo());
+    fd.Close();
+    EXPECT_TRUE(ReadFile("gathered.dat") == expected) << "the file differs";
+  }
+}
+
+// A copy from another file lands after the bytes gathered before it, which go out
+// first, as writing the source's bytes there would: from the source's own offset to
+// its end, a write-out's worth a call.
+TEST_F(FilesTest, ACopyFromAFileLandsWhereWritingItsBytesWould) {
+  std::string source;
+  for (int i = 0; source.size() < static_cast<std::size_t>(kWriteOut + kDirect); ++i) {
+    source += "line " + std::to_string(i) + "\r\n";
+  }
+  WriteFile("source.dat", source);
+  for (std::size_t skipped : {std::size_t{0}, std::size_t{17}}) {
+    SCOPED_TRACE(skipped);
+    Fd from(open("source.dat", O_RDONLY));
+    ASSERT_TRUE(from);
+    ASSERT_EQ(static_cast<off_t>(skipped),
+              lseek(from.get(), static_cast<off_t>(skipped), SEEK_SET));
+    Fd fd(open("gathered.dat", O_RDWR | O_CREAT | O_TRUNC, 0644));
+    ASSERT_TRUE(fd);
+    GatheredWrites writes;
+    ASSERT_EQ(0, writes.Add(fd, 0, "before "));
+    std::int64_t at = 7;
+    for (;;) {
+      std::int64_t copied = 0;
+      ASSERT_EQ(0, writes.Copy(fd, at, from.get(), copied));
+      if (copied == 0) break;
+      EXPECT_GE(kWriteOut, copied);
+      at += copied;
+    }
+    const std::string expected = "before " + source.substr(skipped);
     EXPECT_EQ(static_cast<std::int64_t>(expected.size()), writes.WrittenUpTo());
     fd.Close();
     EXPECT_TRUE(ReadFile("gathered.dat") == expected) << "the file differs";

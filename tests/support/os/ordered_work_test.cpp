@@ -1,6 +1,7 @@
 #include "support/os/ordered_work.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <array>
 #include <stdexcept>
@@ -80,6 +81,34 @@ TEST(OrderedWorkTest, StoppingWithJobsQueuedDropsThem) {
   }
   // Whatever ran, ran whole; the helper is gone and nothing hangs.
   SUCCEED();
+}
+
+// The helpers come from the processors the process may run on (taskset, a cpuset),
+// not from those online: none on one or two, one fewer than there are on a few, and
+// no more than the writes of the calling thread can use on many.
+TEST(OrderedWorkTest, HelpersFollowTheProcessorsThisProcessMayUse) {
+  cpu_set_t allowed;
+  ASSERT_EQ(0, sched_getaffinity(0, sizeof allowed, &allowed));
+  const struct {
+    int processors;
+    int helpers;
+  } kCases[] = {{1, 0}, {2, 0}, {3, 2}, {4, 3}, {6, 3}};
+  for (const auto& limit : kCases) {
+    if (limit.processors > CPU_COUNT(&allowed)) continue;
+    // The first processors of those allowed, for this thread alone.
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < limit.processors; ++cpu) {
+      if (!CPU_ISSET(cpu, &allowed)) continue;
+      CPU_SET(cpu, &chosen);
+      ++taken;
+    }
+    ASSERT_EQ(0, sched_setaffinity(0, sizeof chosen, &chosen));
+    EXPECT_EQ(limit.processors, OrderedWork::UsableProcessors());
+    EXPECT_EQ(limit.helpers, OrderedWork::HelpersForThisMachine()) << limit.processors;
+  }
+  ASSERT_EQ(0, sched_setaffinity(0, sizeof allowed, &allowed));
+  EXPECT_EQ(CPU_COUNT(&allowed), OrderedWork::UsableProcessors());
 }
 
 }  // namespace
