@@ -34,8 +34,8 @@ void RunStages() {
   ImportNewsSource();
   CloseAllFiles();
   SharedByBulletins shared;
-  for (const BulletinFormat& bulletin : kBulletinFormats) {
-    WriteBulletin(bulletin, &shared);
+  for (std::span<const BulletinFormat> stage : BulletinStages()) {
+    WriteBulletinStage(stage, &shared);
     CloseAllFiles();
   }
   RemoveWorkFiles();

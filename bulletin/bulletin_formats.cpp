@@ -19,4 +19,17 @@ std::unique_ptr<ItemFormat> PlainRowFormat(const SettingsRecord& settings,
   return PlainItemFormat(settings);
 }
 
+std::vector<std::span<const BulletinFormat>> BulletinStages() {
+  std::vector<std::span<const BulletinFormat>> stages;
+  for (std::size_t row = 0; row < kBulletinFormats.size(); ++row) {
+    if (stages.empty() || !kBulletinFormats[row].inStageBefore) {
+      stages.emplace_back(&kBulletinFormats[row], 1);
+    } else {
+      stages.back() =
+          std::span<const BulletinFormat>(stages.back().data(), stages.back().size() + 1);
+    }
+  }
+  return stages;
+}
+
 }  // namespace heraldn

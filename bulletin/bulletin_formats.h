@@ -5,6 +5,8 @@
 
 #include <array>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "bulletin/block_pipeline.h"
 #include "bulletin/item_format.h"
@@ -62,6 +64,9 @@ struct BulletinFormat {
   bool wholeName = false;
   // For a check: what else writing it would warn of; nullptr: nothing.
   void (*checkMore)() = nullptr;
+  // Whether it is written in the stage of the row before, from the same settings read,
+  // as what is made from that row's bulletin.
+  bool inStageBefore = false;
 
   Text NameIn(const SettingsRecord& settings, const OutputSettingsRecord& outputs) const {
     return name(settings, outputs, *this);
@@ -71,11 +76,26 @@ struct BulletinFormat {
 // The UTF-8 variant and the web page follow the ANSI bulletin they are made from.
 inline constexpr std::array kBulletinFormats{
     BulletinFormat{"ANSEXT", &SettingsRecord::ansiExtension, true, &AnsiRowFormat},
-    BulletinFormat{"UTF8EXT", nullptr, false, &Utf8RowFormat, &Utf8RowName},
-    BulletinFormat{"HTMLFILE", nullptr, false, &PageRowFormat, &PageRowName, &PageRowBytes, true,
-                   &CheckPageRow},
+    BulletinFormat{.extensionKey = "UTF8EXT",
+                   .extension = nullptr,
+                   .writtenWithEmptyExtension = false,
+                   .makeFormat = &Utf8RowFormat,
+                   .name = &Utf8RowName,
+                   .inStageBefore = true},
+    BulletinFormat{.extensionKey = "HTMLFILE",
+                   .extension = nullptr,
+                   .writtenWithEmptyExtension = false,
+                   .makeFormat = &PageRowFormat,
+                   .name = &PageRowName,
+                   .makeBytes = &PageRowBytes,
+                   .wholeName = true,
+                   .checkMore = &CheckPageRow,
+                   .inStageBefore = true},
     BulletinFormat{"ASCIIEXT", &SettingsRecord::asciiExtension, false, &PlainRowFormat},
     BulletinFormat{"TEXTEXT", &SettingsRecord::textExtension, false, &PlainRowFormat},
 };
+
+// The run's bulletin stages in order: each a row and the rows written in its stage.
+std::vector<std::span<const BulletinFormat>> BulletinStages();
 
 }  // namespace heraldn

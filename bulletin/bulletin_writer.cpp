@@ -168,9 +168,10 @@ void SharedByBulletins::Add(const BulletinFormat& bulletin, const ResolvedName& 
   written_.push_back({bulletin.makeFormat, bulletin.makeBytes, name});
 }
 
-void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared) {
-  const SettingsRecord settings = ReadSettings();
-  const OutputSettingsRecord outputs = ReadOutputSettings();
+namespace {
+
+void WriteBulletinFrom(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
+                       const BulletinFormat& bulletin, SharedByBulletins* shared) {
   const Text nameText = bulletin.NameIn(settings, outputs);
   if (nameText.empty()) return;
   const ResolvedName name = BulletinTarget(settings, outputs, bulletin, nameText);
@@ -221,6 +222,24 @@ void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared) {
   SetForeground(kLightRed);
   WriteLine(" DONE");
   SetForeground(kBrightWhite);
+}
+
+}  // namespace
+
+void WriteBulletinStage(std::span<const BulletinFormat> stage, SharedByBulletins* shared) {
+  const SettingsRecord settings = ReadSettings();
+  // Only a bulletin named by a key of its own needs record 2, so a stage of the
+  // others reads heraldn.dat as it always has.
+  bool ownNames = false;
+  for (const BulletinFormat& bulletin : stage) ownNames = ownNames || bulletin.extension == nullptr;
+  const OutputSettingsRecord outputs =
+      ownNames ? ReadOutputSettings() : OutputSettingsRecord::None();
+  for (const BulletinFormat& bulletin : stage)
+    WriteBulletinFrom(settings, outputs, bulletin, shared);
+}
+
+void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared) {
+  WriteBulletinStage(std::span<const BulletinFormat>(&bulletin, 1), shared);
 }
 
 Text CheckBulletin(const SettingsRecord& settings, const OutputSettingsRecord& outputs,

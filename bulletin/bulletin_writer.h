@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ namespace heraldn {
 // its own: news.dat is not read for it again.
 class SharedByBulletins;
 void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared = nullptr);
+// The bulletins of one stage (BulletinStages), in order, from one read of the
+// settings: the ANSI bulletin and what is made from it.
+void WriteBulletinStage(std::span<const BulletinFormat> stage, SharedByBulletins* shared);
 
 // What a run's bulletins share: the block pipeline, and the bulletins written so far,
 // each with its format and the maker of its bytes.
