@@ -262,8 +262,8 @@ TEST_F(ImportStageTest, ASettingsFileRemovedDuringTheRunIsNamedAsSuch) {
   LoadConfiguration();
   const std::vector<std::pair<const char*, std::function<void()>>> stages = {
       {"import", [] { ImportNewsSource(); }},
-      {"ANSI bulletin", [] { WriteBulletin(kBulletinFormats[0]); }},
-      {"ASCII bulletin", [] { WriteBulletin(kBulletinFormats[1]); }},
+      {"ANSI bulletin", [] { WriteBulletinStage(BulletinStages()[0], nullptr); }},
+      {"ASCII bulletin", [] { WriteBulletinStage(BulletinStages()[1], nullptr); }},
   };
   for (const auto& [name, stage] : stages) {
     SCOPED_TRACE(name);
