@@ -13,6 +13,7 @@
 #include "support/files/whole_file.h"
 #include "support/report/console.h"
 #include "support/report/diagnostics.h"
+#include "support/text/cp437_text.h"
 
 namespace heraldn {
 
@@ -201,38 +202,30 @@ class Utf8Scan {
   // The line's number is asked for only when the bytes hold such a character.
   template <typename LineNumber>
   void Add(std::string_view bytes, LineNumber line) {
-    if (!valid_) return;  // nothing makes the text UTF-8 again
-    const char* at = bytes.data();
-    const char* end = at + bytes.size();
-    while (at < end) {
+    std::size_t at = 0;
+    while (valid_ && at < bytes.size()) {  // nothing makes the text UTF-8 again
       // Plain ASCII, the bulk of any news, is passed eight bytes at a time.
-      if (pending_ == 0 && end - at >= 8) {
+      if (bytes.size() - at >= 8) {
         std::uint64_t word;
-        std::memcpy(&word, at, sizeof word);
+        std::memcpy(&word, bytes.data() + at, sizeof word);
         if ((word & 0x8080808080808080ull) == 0) {
           at += 8;
           continue;
         }
       }
-      auto byte = static_cast<unsigned char>(*at++);
-      if (pending_ > 0) {
-        if ((byte & 0xC0) != 0x80) valid_ = false;
-        character_ = (character_ << 6) | (byte & 0x3F);
-        if (--pending_ == 0) Complete(line);
+      if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+        ++at;
         continue;
       }
-      if (byte < 0x80) continue;
-      if (byte >= 0xC2 && byte <= 0xDF) {
-        Start(1, byte & 0x1F, 0x80);
-      } else if (byte >= 0xE0 && byte <= 0xEF) {
-        Start(2, byte & 0x0F, 0x800);
-      } else if (byte >= 0xF0 && byte <= 0xF4) {
-        Start(3, byte & 0x07, 0x10000);
-      } else {
+      std::uint32_t character = 0;
+      const std::size_t length = Utf8CharacterLength(bytes.substr(at), character);
+      if (length == 0) {
         valid_ = false;
+      } else if (firstLine_ == 0 && LikelyUtf8Character(character)) {
+        firstLine_ = LineOf(line);
       }
+      at += length;
     }
-    if (pending_ > 0) valid_ = false;  // a line end inside a sequence
   }
   static int LineOf(int line) { return line; }
   template <typename LineNumber>
@@ -243,25 +236,6 @@ class Utf8Scan {
   int Utf8Line() const { return valid_ ? firstLine_ : 0; }
 
  private:
-  void Start(int continuations, char32_t bits, char32_t smallest) {
-    pending_ = continuations;
-    character_ = bits;
-    smallest_ = smallest;
-  }
-  template <typename LineNumber>
-  void Complete(LineNumber line) {
-    // Overlong forms, surrogates and values beyond U+10FFFF are no UTF-8.
-    if (character_ < smallest_ || (character_ >= 0xD800 && character_ <= 0xDFFF) ||
-        character_ > 0x10FFFF) {
-      valid_ = false;
-    } else if (firstLine_ == 0 && LikelyUtf8Character(character_)) {
-      firstLine_ = LineOf(line);
-    }
-  }
-
-  int pending_ = 0;
-  char32_t character_ = 0;
-  char32_t smallest_ = 0;
   bool valid_ = true;
   int firstLine_ = 0;
 };

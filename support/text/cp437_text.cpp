@@ -6,10 +6,6 @@
 
 namespace heraldn {
 
-namespace {
-
-// The length of the UTF-8 character that begins at the text's start and its code
-// point; 0 when no whole, shortest-form character begins there.
 std::size_t Utf8CharacterLength(std::string_view text, std::uint32_t& codePoint) {
   auto lead = static_cast<unsigned char>(text[0]);
   std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
@@ -27,8 +23,6 @@ std::size_t Utf8CharacterLength(std::string_view text, std::uint32_t& codePoint)
   }
   return length;
 }
-
-}  // namespace
 
 std::string Cp437TextToUtf8(std::string_view bytes) {
   std::string text;

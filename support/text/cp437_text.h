@@ -2,12 +2,19 @@
 // byte above 127 by the console's table, the bytes below 128 as they are.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "support/text/text.h"
 
 namespace heraldn {
+
+// The length of the UTF-8 character that begins at the text's start, and its code
+// point; 0 when no whole, shortest-form character begins there (overlong forms,
+// surrogates and values beyond U+10FFFF are no UTF-8).
+std::size_t Utf8CharacterLength(std::string_view text, std::uint32_t& codePoint);
 
 // The UTF-8 form of a code page 437 text.
 std::string Cp437TextToUtf8(std::string_view bytes);
