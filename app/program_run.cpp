@@ -141,28 +141,29 @@ int RunProgram(int waitSeconds) {
 }
 
 void ImportNewsSource() {
-  SettingsRecord settings = ReadSettings();
+  const BoardSettings board = ReadSettingsAndOutputs();
+  const SettingsRecord& settings = board.settings;
+  const Text separator = SeparatorText(settings);
   ClearScreen();
   SetForeground(kLightCyan);
   MoveCursor(1, 25);
   WriteLine("Heraldane - News Generator");
   SetForeground(kBrightWhite);
   MoveCursor(3, 1);
-  Text extensions = ExtensionList(settings, ReadOutputSettings());
+  Text extensions = ExtensionList(settings, board.outputs);
   WriteLine("Running on " + Trim(settings.bbsName.GetText()) + " thanks to " +
             Trim(settings.sysopName.GetText()));
   WriteLine("");
   if (settings.midnightMaintenance.IsSet()) {
     WriteLine("Midnight file maintenance is ON");
     WriteText("Running file maint  ");
-    ExpireOldNews();
+    ExpireOldNews(separator);
   } else {
     WriteLine("Midnight file maintenance is OFF");
   }
   WriteLine("");
   WriteLine("Creating " + Trim(settings.outputPath.GetText()) + extensions);
   WriteLine("");
-  Text separator = SeparatorText(settings);
   WriteLine("Reading in News.txt");
   WriteLine("");
   ReadNewsSource(separator);

@@ -227,15 +227,15 @@ void WriteBulletinFrom(const SettingsRecord& settings, const OutputSettingsRecor
 }  // namespace
 
 void WriteBulletinStage(std::span<const BulletinFormat> stage, SharedByBulletins* shared) {
-  const SettingsRecord settings = ReadSettings();
   // Only a bulletin named by a key of its own needs record 2, so a stage of the
   // others reads heraldn.dat as it always has.
   bool ownNames = false;
   for (const BulletinFormat& bulletin : stage) ownNames = ownNames || bulletin.extension == nullptr;
-  const OutputSettingsRecord outputs =
-      ownNames ? ReadOutputSettings() : OutputSettingsRecord::None();
+  const BoardSettings board = ownNames
+                                  ? ReadSettingsAndOutputs()
+                                  : BoardSettings{ReadSettings(), OutputSettingsRecord::None()};
   for (const BulletinFormat& bulletin : stage)
-    WriteBulletinFrom(settings, outputs, bulletin, shared);
+    WriteBulletinFrom(board.settings, board.outputs, bulletin, shared);
 }
 
 void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared) {

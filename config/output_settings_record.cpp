@@ -7,7 +7,14 @@
 namespace heraldn {
 
 namespace {
+
 constexpr std::int32_t kOutputSettingsRecord = 2;
+
+// Past the end of the file the record reads as zeros, which are no blanks.
+OutputSettingsRecord AsRead(const OutputSettingsRecord& outputs) {
+  return outputs.written.IsSet() ? outputs : OutputSettingsRecord::None();
+}
+
 }  // namespace
 
 OutputSettingsRecord OutputSettingsRecord::None() {
@@ -30,9 +37,14 @@ OutputSettingsRecord ReadOutputSettings() {
   OpenRecordFile(kSettingsFile, number, kSettingsRecordLength);
   ReadRecord(number, kOutputSettingsRecord, &outputs);
   CloseFile(number);
-  // Past the end of the file the record reads as zeros, which are no blanks.
-  if (!outputs.written.IsSet()) return OutputSettingsRecord::None();
-  return outputs;
+  return AsRead(outputs);
+}
+
+BoardSettings ReadSettingsAndOutputs() {
+  BoardSettings board;
+  ReadSettingsRecords(kOutputSettingsRecord, &board);
+  board.outputs = AsRead(board.outputs);
+  return board;
 }
 
 void WriteOutputSettings(const OutputSettingsRecord& outputs) {

@@ -32,6 +32,18 @@ static_assert(offsetof(OutputSettingsRecord, htmlFile) == 20);
 
 // Reads record 2 of heraldn.dat; a file without it gives None().
 OutputSettingsRecord ReadOutputSettings();
+
+// Both records of heraldn.dat, for a stage that needs both.
+struct BoardSettings {
+  SettingsRecord settings;
+  OutputSettingsRecord outputs;
+};
+static_assert(sizeof(BoardSettings) == 2 * kSettingsRecordLength);
+static_assert(offsetof(BoardSettings, outputs) == kSettingsRecordLength);
+
+// What ReadSettings and then ReadOutputSettings give, with their stops, from one open
+// and one read of heraldn.dat.
+BoardSettings ReadSettingsAndOutputs();
 // Writes the record as record 2 of heraldn.dat.
 void WriteOutputSettings(const OutputSettingsRecord& outputs);
 

@@ -13,14 +13,19 @@ namespace heraldn {
 
 SettingsRecord ReadSettings() {
   SettingsRecord settings;
+  ReadSettingsRecords(1, &settings);
+  return settings;
+}
+
+void ReadSettingsRecords(int count, void* records) {
   const bool there = FileExists(kSettingsFile);
   int number = AvailableFileNumber();
   OpenRecordFile(kSettingsFile, number, kSettingsRecordLength);
-  ReadRecord(number, 1, &settings);
+  ReadRecords(number, 1, count, records);
   CloseFile(number);
   // The record the run writes has its texts filled with blanks, so zeros mean that
   // the file lost it after it was written: no setting of heraldn.cfg is at fault.
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&settings);
+  const auto* bytes = static_cast<const unsigned char*>(records);
   if (std::all_of(bytes, bytes + kSettingsRecordLength, [](unsigned char b) { return b == 0; })) {
     ErrorStop(there ? kInputPastEndOfFile : kFileNotFound,
               {kSettingsFile, 0, 0,
@@ -28,7 +33,6 @@ SettingsRecord ReadSettings() {
                    (there ? "replaced or emptied" : "removed") +
                    " it, so the settings read from heraldn.cfg are lost; run heraldn again"});
   }
-  return settings;
 }
 
 void WriteSettings(const SettingsRecord& settings) {

@@ -45,6 +45,9 @@ static_assert(offsetof(SettingsRecord, separator) == 212);
 
 // Opens heraldn.dat as a file of 217-byte records, reads record 1, closes the file.
 SettingsRecord ReadSettings();
+// The same for records 1 to count, read into records (count records' room) by one
+// read; a record 1 that reads back as zeros stops the run, as ReadSettings does.
+void ReadSettingsRecords(int count, void* records);
 // Writes the record as record 1 of heraldn.dat.
 void WriteSettings(const SettingsRecord& settings);
 // The same into a heraldn.dat created for it, exclusively.

@@ -430,9 +430,9 @@ std::optional<ExpiryIntent> DecodeExpiryIntent(const Text& bytes) {
   return intent;
 }
 
-void ExpireOldNews() {
-  SettingsRecord settings = ReadSettings();
-  Text separator = SeparatorText(settings);
+void ExpireOldNews() { ExpireOldNews(SeparatorText(ReadSettings())); }
+
+void ExpireOldNews(const Text& separator) {
   ExpiryPlan plan = PlanExpiry(separator);
   if (!plan.newsExists) return;
   if (plan.stop) throw *plan.stop;

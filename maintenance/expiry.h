@@ -32,6 +32,8 @@ inline constexpr const char* kRewrittenNewsFile = "heraldn-expiry.news";
 // expired item stops the run first too (error 63). A failure during the rewrite
 // undoes it before the run stops.
 void ExpireOldNews();
+// The same with the separator the caller read from heraldn.dat just before.
+void ExpireOldNews(const Text& separator);
 
 // What the maintenance would do with news.txt, read as it reads it and changing
 // nothing: one bit per item, set when it has expired.

@@ -184,6 +184,17 @@ ListedEntry ListedIdentity(const std::string& directory, std::string_view name) 
   return listed;
 }
 
+bool ListedAsAbsent(const std::string& path) {
+  std::string directory, last;
+  SplitPath(path, directory, last);
+  const Listing* listing = FindListing(directory);
+  if (listing == nullptr) return false;
+  const auto group = listing->groups.find(Folded(last));
+  return group == listing->groups.end() ||
+         std::none_of(group->second.begin(), group->second.end(),
+                      [](const Entry& entry) { return entry.present || entry.doubtful; });
+}
+
 void NoteHandedOut(const std::string& path) {
   if (Entry* entry = ListedEntryOf(path)) entry->doubtful = true;
 }

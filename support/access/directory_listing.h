@@ -38,6 +38,11 @@ struct ListedEntry {
   ino_t inode = 0;
 };
 ListedEntry ListedIdentity(const std::string& directory, std::string_view name);
+// True when a listing held in memory shows no entry at path (a resolved path) in any
+// letter case, and none of those names was handed out since it was last looked at:
+// stat and lstat would find nothing, even where the file system ignores case. It
+// never looks at the disk, so false may also mean only that the disk must tell.
+bool ListedAsAbsent(const std::string& path);
 
 // The path given to code outside that may change it unnoted.
 void NoteHandedOut(const std::string& path);

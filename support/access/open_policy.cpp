@@ -42,9 +42,7 @@ Fd CreateExclusively(const ResolvedName& name, int flags) {
   return Fd(open(name.path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
 }
 
-namespace {
-
-struct stat RegularFileInfo(const Fd& fd, const ResolvedName& name, SourcePlace where) {
+struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, SourcePlace where) {
   struct stat info;
   if (fstat(fd.get(), &info) != 0) FileErrorStop(errno, FileAction::kOpen, name, where);
   if (S_ISDIR(info.st_mode)) {
@@ -52,26 +50,6 @@ struct stat RegularFileInfo(const Fd& fd, const ResolvedName& name, SourcePlace 
   }
   if (!S_ISREG(info.st_mode)) {
     FileStop(kPathFileAccessError, name, "is a FIFO, device or socket, not a file", where);
-  }
-  return info;
-}
-
-}  // namespace
-
-struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, SourcePlace where) {
-  struct stat info = RegularFileInfo(fd, name, where);
-  int flags = fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    FileErrorStop(errno, FileAction::kOpen, name, where);
-  }
-  return info;
-}
-
-struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, int keptFlags,
-                               SourcePlace where) {
-  struct stat info = RegularFileInfo(fd, name, where);
-  if (fcntl(fd.get(), F_SETFL, keptFlags & ~O_NONBLOCK) != 0) {
-    FileErrorStop(errno, FileAction::kOpen, name, where);
   }
   return info;
 }

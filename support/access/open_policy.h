@@ -33,12 +33,9 @@ int OpenFlagsFor(const ResolvedName& name);
 // give the access mode. The descriptor, or none with errno set (EEXIST: a name there).
 Fd CreateExclusively(const ResolvedName& name, int flags);
 
-// After an open: anything but a regular file gives error 75, as a directory does;
-// O_NONBLOCK is cleared again. Gives what fstat told.
+// After an open: anything but a regular file gives error 75, as a directory does.
+// O_NONBLOCK stays set: Linux ignores it in reads and writes of a regular file.
+// Gives what fstat told.
 struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, SourcePlace where);
-// The same for a descriptor whose status flags are known: it keeps keptFlags (such as
-// O_APPEND) and loses O_NONBLOCK in one call.
-struct stat RequireRegularFile(const Fd& fd, const ResolvedName& name, int keptFlags,
-                               SourcePlace where);
 
 }  // namespace heraldn

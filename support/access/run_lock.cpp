@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "support/access/directory_listing.h"
 #include "support/access/file_names.h"
 #include "support/os/board_directory.h"
 #include "support/report/diagnostics.h"
@@ -27,9 +28,12 @@ bool RunLock::Acquire(int waitSeconds) {
   const auto start = std::chrono::steady_clock::now();
   const auto deadline = start + std::chrono::seconds(waitSeconds);
   bool noted = false;
+  bool waited = false;
   for (;;) {
     if (flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
       HoldBoardDirectory(fd_.get());
+      // The run that held the board may have changed what was listed before.
+      if (waited) ForgetListings();
       return true;
     }
     if (errno == EINTR) continue;
@@ -46,6 +50,7 @@ bool RunLock::Acquire(int waitSeconds) {
       Note("waiting for the run in progress in " + BoardDirectoryText());
       noted = true;
     }
+    waited = true;
     poll(nullptr, 0, kPollMilliseconds);
   }
 }

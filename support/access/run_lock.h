@@ -19,7 +19,8 @@ class RunLock {
   // Waits at most waitSeconds for another run in the current directory to end (0:
   // not at all), with a note after the first second; false when the time ran out.
   // A directory that cannot be opened for the lock is run without it. While held,
-  // the lock's descriptor is the board directory's (support/os/board_directory).
+  // the lock's descriptor is the board directory's (support/os/board_directory);
+  // after a wait, the directories are listed anew.
   bool Acquire(int waitSeconds = kDefaultLockWaitSeconds);
   void Release();
 

@@ -64,7 +64,7 @@ std::int64_t AppendPosition(const ResolvedName& name, SourcePlace where) {
   if (refused != 0) FileErrorStop(refused, FileAction::kWrite, name, where);
   fd = Fd(open(name.path.c_str(), O_RDONLY | OpenFlagsFor(name)));
   if (!fd) FileErrorStop(errno, FileAction::kOpen, name, where);
-  struct stat info = RequireRegularFile(fd, name, 0, where);
+  struct stat info = RequireRegularFile(fd, name, where);
   std::int64_t length = info.st_size;
   std::int64_t searched = length < kAppendSearchLength ? length : kAppendSearchLength;
   char tail[kAppendSearchLength];

@@ -60,9 +60,9 @@ void RefuseIfOpen(const ResolvedName& name, SourcePlace where) {
   }
 }
 
-OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name, int keptFlags,
+OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name,
                        SourcePlace where) {
-  struct stat info = RequireRegularFile(fd, name, keptFlags, where);
+  struct stat info = RequireRegularFile(fd, name, where);
   return RegisterFile(number, kind, std::move(fd), name, info);
 }
 

@@ -59,11 +59,11 @@ void ClaimFileNumber(int number, SourcePlace where);
 // Error 55 when the file is open under some number already.
 void RefuseIfOpen(const ResolvedName& name, SourcePlace where);
 // Enters a freshly opened descriptor under the claimed number; a directory in the
-// file's place: error 75. It keeps keptFlags of its status flags and loses O_NONBLOCK.
-OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name, int keptFlags,
+// file's place: error 75.
+OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name,
                        SourcePlace where);
-// The same for a descriptor the run created itself: a regular file, never opened
-// non-blocking, which fstat told of as info.
+// The same for a descriptor the run created itself: a regular file, which fstat told
+// of as info.
 OpenFile& RegisterFile(int number, FileKind kind, Fd fd, const ResolvedName& name,
                        const struct stat& info);
 // Puts the bytes at the byte position (from 1) of a record or byte file, gathered

@@ -23,9 +23,27 @@ void ReplacementFile::CheckTarget(const ResolvedName& target, SourcePlace where)
 
 std::optional<struct stat> ReplacementFile::CheckedTarget(const ResolvedName& target,
                                                           SourcePlace where) {
+  // A name the listing knows to be absent is not looked at again.
   struct stat info;
-  const bool reached = stat(target.path.c_str(), &info) == 0;
-  const int statError = reached ? 0 : errno;
+  int statError = ENOENT;
+  bool link = false;
+  if (!ListedAsAbsent(target.path)) {
+    // Where links are refused lstat looks first: at an entry that is no link it
+    // tells what stat would, and where it finds nothing, stat finds nothing either.
+    int entryError = -1;  // not looked at
+    if ((OpenFlagsFor(target) & O_NOFOLLOW) != 0) {
+      entryError = lstat(target.path.c_str(), &info) == 0 ? 0 : errno;
+    }
+    link = entryError == 0 && S_ISLNK(info.st_mode);
+    if (entryError == ENOENT) {
+      statError = ENOENT;
+    } else if (entryError == 0 && !link) {
+      statError = 0;
+    } else {
+      statError = stat(target.path.c_str(), &info) == 0 ? 0 : errno;
+    }
+  }
+  const bool reached = statError == 0;
   if (reached) {
     if (S_ISDIR(info.st_mode)) {
       FileStop(kPathFileAccessError, target, "is a directory, so no file can replace it", where);
@@ -35,9 +53,7 @@ std::optional<struct stat> ReplacementFile::CheckedTarget(const ResolvedName& ta
                where);
     }
   }
-  struct stat entry;
-  if ((OpenFlagsFor(target) & O_NOFOLLOW) != 0 && lstat(target.path.c_str(), &entry) == 0 &&
-      S_ISLNK(entry.st_mode)) {
+  if (link) {
     FileStop(kPathFileAccessError, target, "is a symbolic link, which this run does not follow",
              where);
   }

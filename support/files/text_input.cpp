@@ -174,7 +174,7 @@ void OpenTextInput(const ResolvedName& name, int number, SourcePlace where) {
   ClaimFileNumber(number, where);
   Fd fd(open(name.path.c_str(), O_RDONLY | OpenFlagsFor(name)));
   if (!fd) FileErrorStop(errno, FileAction::kOpen, name, where);
-  OpenFile& entry = RegisterFile(number, FileKind::kTextInput, std::move(fd), name, 0, where);
+  OpenFile& entry = RegisterFile(number, FileKind::kTextInput, std::move(fd), name, where);
   entry.text = std::make_unique<TextInputState>();
   entry.text->file = &entry;
 }

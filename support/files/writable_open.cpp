@@ -46,9 +46,7 @@ OpenFile& OpenInPlace(const ResolvedName& name, int number, FileKind kind, int f
   RefuseIfOpen(name, where);
   int refused = 0;
   Fd fd = OpenWritable(name, flags, refused, where);
-  // A descriptor opened for reading only, after writing was refused, keeps no flag.
-  const int keptFlags = refused != 0 ? 0 : flags & O_APPEND;
-  OpenFile& entry = RegisterFile(number, kind, std::move(fd), name, keptFlags, where);
+  OpenFile& entry = RegisterFile(number, kind, std::move(fd), name, where);
   entry.refusedWriting = refused;
   return entry;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -425,6 +426,55 @@ TEST_F(SettingsFileTest, OutputSettingsAreRecord2AndNoneWithoutIt) {
   EXPECT_EQ("utf8ans", Utf8Extension(outputs));
   EXPECT_EQ("news.html", HtmlFileName(outputs));
   EXPECT_EQ(1, AvailableFileNumber());
+}
+
+// The one read of both records gives what the two reads give, stops included.
+TEST_F(SettingsFileTest, BothRecordsReadAtOnceAreWhatTheTwoReadsGive) {
+  ExpectedRecord record1;
+  record1.Sysop("Owl").Separator("---");
+  const std::string both = record1.bytes() + OutputsRecord("utf8ans", 1, "news.html");
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;  // nullopt: no file
+  };
+  const Case cases[] = {
+      {"record 1 alone", record1.bytes()},
+      {"both records", both},
+      {"part of record 2", record1.bytes() + "\xFF\xFFutf8"},
+      {"a third record after them", both + std::string(217, 'x')},
+      {"removed", std::nullopt},
+      {"emptied", ""},
+  };
+  const auto place = [this](const Case& c) {
+    unlink(PathOf("heraldn.dat").c_str());
+    if (c.bytes) WriteFile("heraldn.dat", *c.bytes);
+  };
+  const auto asBytes = [](const auto& record) {
+    return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+  };
+  const auto stopOf = [](auto&& read) {
+    try {
+      read();
+    } catch (const RunError& error) {
+      return std::to_string(error.number()) + " " + error.context().message;
+    }
+    return std::string();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    place(c);
+    std::string twoReads;
+    const std::string twoStop = stopOf([&] {
+      twoReads = asBytes(ReadSettings());
+      twoReads += asBytes(ReadOutputSettings());
+    });
+    place(c);
+    std::string oneRead;
+    const std::string oneStop = stopOf([&] { oneRead = asBytes(ReadSettingsAndOutputs()); });
+    EXPECT_EQ(twoStop, oneStop);
+    EXPECT_EQ(twoReads, oneRead);
+    EXPECT_EQ(1, AvailableFileNumber()) << "the file is closed";
+  }
 }
 
 TEST_F(SettingsFileTest, WriteSettingsWritesRecord1Only) {

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/board_fixture.h"
 
@@ -104,6 +106,64 @@ TEST_F(OverlapTest, ARunWaitsWhileAnotherHoldsTheBoard) {
   close(held);
   EXPECT_EQ(0, ExitStatus(waiting));
   EXPECT_TRUE(Exists("NEWS.ANS"));
+}
+
+// What changed in the board while a run waited for it is what that run finds, in
+// whatever letter case: a root run looks at heraldn.cfg and News.old before it waits.
+TEST_F(OverlapTest, ARunThatWaitedFindsTheBoardAsItIsOnceItHoldsIt) {
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::vector<std::string> files;
+  };
+  const std::string expired = Item(3, true);
+  const std::vector<Case> cases = {
+      {"news.txt renamed NEWS.TXT",
+       [this] { rename(PathOf("news.txt").c_str(), PathOf("NEWS.TXT").c_str()); },
+       {"NEWS.ANS", "NEWS.ASC", "NEWS.TXT", "News.old", "heraldn.cfg"}},
+      {"an archive NEWS.OLD laid",
+       [this] { WriteFile("NEWS.OLD", ""); },
+       {"NEWS.ANS", "NEWS.ASC", "NEWS.OLD", "heraldn.cfg", "news.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    WriteBoard(3);
+    int held = open(board_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, flock(held, LOCK_EX));
+    int errors[2];
+    ASSERT_EQ(0, pipe2(errors, O_CLOEXEC));
+    pid_t waiting = fork();
+    if (waiting == 0) {
+      if (chdir(board_.c_str()) != 0) _exit(127);
+      int quiet = open("/dev/null", O_RDWR);
+      dup2(quiet, STDIN_FILENO);
+      dup2(quiet, STDOUT_FILENO);
+      dup2(errors[1], STDERR_FILENO);
+      execl(HERALDN_BINARY, "heraldn", "-w", "60", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(errors[1]);
+    // The run says so once it has waited a while.
+    std::string said;
+    char buffer[256];
+    while (said.find("waiting for the run in progress") == std::string::npos) {
+      ssize_t got = read(errors[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      said.append(buffer, static_cast<std::size_t>(got));
+    }
+    ASSERT_NE(std::string::npos, said.find("waiting")) << said;
+    c.change();
+    close(held);
+    EXPECT_EQ(0, ExitStatus(waiting));
+    close(errors[0]);
+    EXPECT_EQ(c.files, ListFiles());
+    EXPECT_EQ(1, Count(ReadFile("NEWS.ASC"), "Item 1")) << "the news was read";
+    const std::string archive = Exists("NEWS.OLD") ? "NEWS.OLD" : "News.old";
+    EXPECT_EQ(expired, ReadFile(archive));
+  }
 }
 
 TEST_F(OverlapTest, ARunWaitingForAKeyAfterItsErrorReportHoldsUpNoOtherRun) {

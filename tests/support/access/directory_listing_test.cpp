@@ -105,6 +105,29 @@ TEST_F(DirectoryListingTest, NamesReachingOneFileFromTheListing) {
   EXPECT_TRUE(NamesReachSameFile(missing, missingToo));
 }
 
+// Absent only where the listing holds no such entry and nothing has handed the name
+// out since it was last looked at.
+TEST_F(DirectoryListingTest, ANameIsListedAsAbsentOnlyWithoutDoubt) {
+  EXPECT_FALSE(ListedAsAbsent("never")) << "no run";
+  WriteFile("there", "x");
+  WriteFile("gone", "x");
+  StartListingForRun();
+  ResolveName("there");  // reads the listing
+  EXPECT_TRUE(ListedAsAbsent("never"));
+  EXPECT_FALSE(ListedAsAbsent("there"));
+  EXPECT_FALSE(ListedAsAbsent("THERE")) << "a file system that ignores case finds \"there\"";
+  ResolveName("handed");
+  EXPECT_FALSE(ListedAsAbsent("handed")) << "whoever was given it may have made it";
+  EXPECT_TRUE(ListedIdentity("", "handed").known);
+  EXPECT_TRUE(ListedAsAbsent("handed")) << "looked at again since";
+  ASSERT_EQ(0, unlink(PathOf("gone").c_str()));
+  NoteRemoved("gone");
+  EXPECT_TRUE(ListedAsAbsent("gone"));
+  WriteFile("gone", "x");
+  NoteCreated("gone");
+  EXPECT_FALSE(ListedAsAbsent("gone"));
+}
+
 TEST(SplitPathTest, DirectoryAndLastComponent) {
   struct Case {
     const char* path;

@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
+#include "support/access/directory_listing.h"
+#include "support/access/open_policy.h"
 #include "support/report/run_error.h"
 #include "tests/support/files/file_test_fixture.h"
 
@@ -64,6 +67,77 @@ TEST_F(FilesTest, ReplacementFailuresNameTheFile) {
       EXPECT_EQ(c.number, error.number()) << c.target;
       EXPECT_EQ(c.file, error.context().file) << c.target;
     }
+  }
+}
+
+// What stands at the target decides, in this order: a directory or FIFO reached
+// (through a link too), then a link where none is followed; inside a run, whose
+// listing answers for names it knows, as outside one.
+TEST_F(FilesTest, CheckTargetRefusesWhatStandsAtTheTarget) {
+  const std::string directory = "is a directory, so no file can replace it";
+  const std::string fifo = "is a FIFO, device or socket, so no file replaces it";
+  const std::string link = "is a symbolic link, which this run does not follow";
+  struct Case {
+    const char* name;
+    std::function<void()> lay;
+    std::string followed;  // the message when links are followed, "" for none
+    std::string refused;   // and when they are refused
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, "", ""},
+      {"a file", [this] { WriteFile("b.ans", "old"); }, "", ""},
+      {"a directory", [this] { mkdir(PathOf("b.ans").c_str(), 0755); }, directory, directory},
+      {"a FIFO", [this] { mkfifo(PathOf("b.ans").c_str(), 0644); }, fifo, fifo},
+      {"a link to a file",
+       [this] {
+         WriteFile("file", "x");
+         symlink("file", PathOf("b.ans").c_str());
+       },
+       "", link},
+      {"a link to a directory",
+       [this] {
+         mkdir(PathOf("dir").c_str(), 0755);
+         symlink("dir", PathOf("b.ans").c_str());
+       },
+       directory, directory},
+      {"a link to nothing", [this] { symlink("none", PathOf("b.ans").c_str()); }, "", link},
+  };
+  for (const bool inRun : {false, true}) {
+    for (const bool refuseLinks : {false, true}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (inRun ? ", in a run" : "") +
+                     (refuseLinks ? ", links refused" : ""));
+        TearDown();
+        SetUp();
+        if (inRun) StartListingForRun();
+        const ResolvedName target = ResolveName("b.ans");  // in a run: listed, handed out
+        c.lay();
+        RefuseLinksEverywhere(refuseLinks);
+        std::string message;
+        try {
+          ReplacementFile::CheckTarget(target);
+        } catch (const RunError& error) {
+          EXPECT_EQ(kPathFileAccessError, error.number());
+          EXPECT_EQ("b.ans", error.context().file);
+          message = error.context().message;
+        }
+        RefuseLinksEverywhere(false);
+        StopListing();
+        EXPECT_EQ(refuseLinks ? c.refused : c.followed, message);
+      }
+    }
+  }
+  // A file this process may not write, however it was looked at.
+  for (const bool refuseLinks : {false, true}) {
+    SCOPED_TRACE(refuseLinks ? "read-only, links refused" : "read-only");
+    TearDown();
+    SetUp();
+    WriteFile("b.ans", "old");
+    chmod(PathOf("b.ans").c_str(), 0444);
+    EXPECT_EQ(kPathFileAccessError, ErrorAsOrdinaryUser([refuseLinks] {
+                RefuseLinksEverywhere(refuseLinks);
+                ReplacementFile::CheckTarget(ResolveName("b.ans"));
+              }));
   }
 }
 
