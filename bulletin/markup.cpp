@@ -18,7 +18,7 @@ constexpr std::size_t kMarkupLength = 4;
 // text before it holds no markup and is copied as one piece.
 std::size_t NextMarkup(std::string_view line, std::size_t start) {
   while (start < line.size()) {
-    const void* brace = std::memchr(line.data() + start, '{', line.size() - start);
+    const void* brace = std::memchr(line.data() + start, kMarkupStart, line.size() - start);
     if (brace == nullptr) break;
     std::size_t at = static_cast<std::size_t>(static_cast<const char*>(brace) - line.data());
     if (at + 3 < line.size() && line[at + 3] == '}') return at;

@@ -11,6 +11,9 @@
 
 namespace heraldn {
 
+// The byte that opens a markup.
+inline constexpr char kMarkupStart = '{';
+
 // "{**}" gives the main text colour, any other pair the colour its two characters
 // name ("10".."15" are the only pairs that name one; the rest give code 0).
 Text ConvertColourMarkup(std::string_view line, std::int16_t mainTextColor);
