@@ -119,7 +119,7 @@ class AnsiFormat final : public ItemFormat {
   std::size_t MaxItemBytes(int bodyLines) const override {
     std::size_t lineBytes = lineStart_.size() +
                             MaxConvertedBytes(FixedField<90>::kWidth, lineStart_.size()) +
-                            kLineEnd.size();
+                            kLineEnd.size() + kSlotMarkupOverrun;
     return frame_.FixedBytes() + static_cast<std::size_t>(bodyLines) * lineBytes;
   }
 
@@ -130,7 +130,7 @@ class AnsiFormat final : public ItemFormat {
           to = PutBytes(to, lineStart_);
           if (!text.holdsWanted) return PutSlotText(to, field, text.length);
           bool allNamed = true;
-          to = PutConvertedMarkup(to, std::string_view(field, text.length), lineStart_, allNamed);
+          to = PutSlotConvertedMarkup(to, field, text.length, lineStart_, allNamed);
           if (!allNamed) unnamedSlots.push_back(slot);
           return to;
         });
@@ -147,7 +147,8 @@ class PlainFormat final : public ItemFormat {
 
   std::size_t MaxItemBytes(int bodyLines) const override {
     return frame_.FixedBytes() +
-           static_cast<std::size_t>(bodyLines) * (FixedField<90>::kWidth + kLineEnd.size());
+           static_cast<std::size_t>(bodyLines) *
+               (FixedField<90>::kWidth + kLineEnd.size() + kSlotMarkupOverrun);
   }
 
   char* Put(char* at, const NewsItemRecord& item,
@@ -155,7 +156,7 @@ class PlainFormat final : public ItemFormat {
     return frame_.Put(at, item,
                       [](char* to, const char* field, PaddedFieldScan text, int /*slot*/) {
                         if (!text.holdsWanted) return PutSlotText(to, field, text.length);
-                        return PutWithoutMarkup(to, std::string_view(field, text.length));
+                        return PutSlotWithoutMarkup(to, field, text.length);
                       });
   }
 

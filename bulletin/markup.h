@@ -37,6 +37,16 @@ char* PutConvertedMarkup(char* at, std::string_view line, std::string_view mainS
                          bool& allNamed);
 char* PutWithoutMarkup(char* at, std::string_view line);
 
+// A body slot's markup, for slots found to hold a "{": the slot's text (its first
+// length bytes) is copied into a buffer of the scan's own, its "{" bytes found in one
+// pass and its runs of text and the sequences moved sixteen bytes at a time. The
+// writes may reach kSlotMarkupOverrun bytes past the line, which the buffer must
+// leave room for. mainSequence, the main text colour's, is at most 16 bytes.
+inline constexpr std::size_t kSlotMarkupOverrun = 15;
+char* PutSlotConvertedMarkup(char* at, const char* slot, std::size_t length,
+                             std::string_view mainSequence, bool& allNamed);
+char* PutSlotWithoutMarkup(char* at, const char* slot, std::size_t length);
+
 // The first markup of the line that names no colour, "{" and "}" included; empty
 // when every markup names one. Only "{**}" and "{10}" to "{15}" do.
 std::string_view FirstMarkupNamingNoColour(std::string_view line);

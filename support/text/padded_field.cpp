@@ -18,31 +18,36 @@ namespace heraldn {
 
 namespace {
 
-// One bit a byte: bytes 0 to 63 of the field in low, 64 to 127 in high.
-struct ByteMask {
-  std::uint64_t low = 0;
-  std::uint64_t high = 0;
-};
-
 // The mask of the lowest bytes bits.
 constexpr std::uint64_t BitsFor(std::size_t bytes) {
   return bytes >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bytes) - 1;
 }
 
+// Sixteen bits for the bytes from at on. at is known where the call is made, so the
+// choice of word costs nothing; the last sixteen of a field whose width is not a
+// multiple of sixteen overlap the ones before.
+void SetSixteen(ByteMask& mask, std::size_t at, std::uint64_t bits) {
+  if (at < 64) {
+    mask.low |= bits << at;
+    if (at > 48) mask.high |= bits >> (64 - at);
+  } else {
+    mask.high |= bits << (at - 64);
+  }
+}
+
+__m128i Sixteen(const char* field, std::size_t at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + at));
+}
+
+std::uint64_t SameBytes(__m128i bytes, __m128i of) {
+  return static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, of)));
+}
+
 // The blanks of the sixteen bytes from at, and the wanted bytes gathered in found.
-// at is known where the call is made, so the choice of word costs nothing; the last
-// sixteen of a field whose width is not a multiple of sixteen overlap the ones before.
 void ScanSixteen(const char* field, std::size_t at, __m128i wanted, ByteMask& blanks,
                  __m128i& found) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + at));
-  const auto bits = static_cast<std::uint64_t>(
-      static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(kBlank)))));
-  if (at < 64) {
-    blanks.low |= bits << at;
-    if (at > 48) blanks.high |= bits >> (64 - at);
-  } else {
-    blanks.high |= bits << (at - 64);
-  }
+  const __m128i bytes = Sixteen(field, at);
+  SetSixteen(blanks, at, SameBytes(bytes, _mm_set1_epi8(kBlank)));
   found = _mm_or_si128(found, _mm_cmpeq_epi8(bytes, wanted));
 }
 
@@ -57,6 +62,17 @@ PaddedFieldScan ScanEverySixteen(const char* field, char wanted, std::index_sequ
   const std::size_t length = textHigh != 0 ? 64 + static_cast<std::size_t>(std::bit_width(textHigh))
                                            : static_cast<std::size_t>(std::bit_width(textLow));
   return {length, _mm_movemask_epi8(found) != 0};
+}
+
+template <std::size_t Width, std::size_t... Step>
+ByteMask WantedInEverySixteen(const char* field, char wanted, std::index_sequence<Step...>) {
+  const __m128i wantedBytes = _mm_set1_epi8(wanted);
+  ByteMask found;
+  auto scan = [&](std::size_t at) {
+    SetSixteen(found, at, SameBytes(Sixteen(field, at), wantedBytes));
+  };
+  (scan(std::min(Step * 16, Width - 16)), ...);
+  return found;
 }
 
 }  // namespace
@@ -74,6 +90,21 @@ PaddedFieldScan ScanPaddedField(const char* field, char wanted) {
 #endif
 }
 
+template <std::size_t Width>
+ByteMask WantedBytes(const char* field, char wanted) {
+  static_assert(Width >= 16 && Width <= 128);
+#if defined(__SSE2__)
+  return WantedInEverySixteen<Width>(field, wanted, std::make_index_sequence<(Width + 15) / 16>());
+#else
+  ByteMask found;
+  for (std::size_t at = 0; at < Width; ++at) {
+    if (field[at] == wanted) (at < 64 ? found.low : found.high) |= std::uint64_t{1} << (at % 64);
+  }
+  return found;
+#endif
+}
+
 template PaddedFieldScan ScanPaddedField<90>(const char* field, char wanted);
+template ByteMask WantedBytes<90>(const char* field, char wanted);
 
 }  // namespace heraldn
