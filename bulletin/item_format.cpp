@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
 #include "bulletin/ansi_colour.h"
 #include "bulletin/header_box.h"
 #include "bulletin/markup.h"
+#include "support/text/padded_field.h"
 #include "support/text/text.h"
 
 namespace heraldn {
@@ -18,6 +20,7 @@ namespace {
 constexpr std::string_view kLineEnd = " \r\n";
 constexpr std::string_view kPausePrompt = "                     Press <ENTER> to continue ";
 constexpr std::int16_t kPauseColour = 137;
+constexpr std::size_t kSlotWidth = FixedField<90>::kWidth;
 constexpr int kBackgroundBase = 40;
 
 // The empty line and the pause line that close every item.
@@ -28,6 +31,18 @@ Text ItemClosing(const SettingsRecord& settings, std::string_view pauseColour, b
   if (withPauseCode) closing += TrimView(settings.pauseCode.View());
   closing += kLineEnd;
   return closing;
+}
+
+// A body slot's text (SlotText's) and whether it may hold markup.
+PaddedFieldScan ScanSlot(const char* field) {
+  return ScanPaddedField<kSlotWidth>(field, kMarkupStart);
+}
+
+// A slot's text without markup: the whole slot is copied, a fixed size the buffer has
+// room for, and the position is set after its text.
+char* PutSlotText(char* at, const char* field, std::size_t length) {
+  std::memcpy(at, field, kSlotWidth);
+  return at + length;
 }
 
 // The bytes every item of a bulletin shares, made once from the settings: an item is
@@ -50,7 +65,7 @@ class ItemFrame {
            kLineEnd.size() + closing_.size();
   }
 
-  // The item with each body line put by putLine(at, text, slot); nullptr when its
+  // The item with each body line put by putLine(at, field, text, slot); nullptr when its
   // header is too wide for the box.
   template <typename PutLine>
   char* Put(char* at, const NewsItemRecord& item, PutLine putLine) const {
@@ -61,7 +76,8 @@ class ItemFrame {
     at = PutHeaderBox(at, box_, boxColour_, headerColour_, headerText);
     at = PutBytes(at, kLineEnd);
     for (int slot = 0, count = item.StoredLineCount(); slot < count; ++slot) {
-      at = putLine(at, SlotText(item, slot), slot);
+      const char* field = item.bodyLines[slot].View().data();
+      at = putLine(at, field, ScanSlot(field), slot);
       at = PutBytes(at, kLineEnd);
     }
     return PutBytes(at, closing_);
@@ -103,18 +119,21 @@ class AnsiFormat final : public ItemFormat {
   std::size_t MaxItemBytes(int bodyLines) const override {
     std::size_t lineBytes = lineStart_.size() +
                             MaxConvertedBytes(FixedField<90>::kWidth, lineStart_.size()) +
-                            kLineEnd.size();
+                            kLineEnd.size() + kSlotMarkupOverrun;
     return frame_.FixedBytes() + static_cast<std::size_t>(bodyLines) * lineBytes;
   }
 
   char* Put(char* at, const NewsItemRecord& item, std::vector<int>& unnamedSlots) const override {
-    return frame_.Put(at, item, [this, &unnamedSlots](char* to, std::string_view line, int slot) {
-      to = PutBytes(to, lineStart_);
-      bool allNamed = true;
-      to = PutConvertedMarkup(to, line, lineStart_, allNamed);
-      if (!allNamed) unnamedSlots.push_back(slot);
-      return to;
-    });
+    return frame_.Put(
+        at, item,
+        [this, &unnamedSlots](char* to, const char* field, PaddedFieldScan text, int slot) {
+          to = PutBytes(to, lineStart_);
+          if (!text.holdsWanted) return PutSlotText(to, field, text.length);
+          bool allNamed = true;
+          to = PutSlotConvertedMarkup(to, field, text.length, lineStart_, allNamed);
+          if (!allNamed) unnamedSlots.push_back(slot);
+          return to;
+        });
   }
 
  private:
@@ -128,14 +147,17 @@ class PlainFormat final : public ItemFormat {
 
   std::size_t MaxItemBytes(int bodyLines) const override {
     return frame_.FixedBytes() +
-           static_cast<std::size_t>(bodyLines) * (FixedField<90>::kWidth + kLineEnd.size());
+           static_cast<std::size_t>(bodyLines) *
+               (FixedField<90>::kWidth + kLineEnd.size() + kSlotMarkupOverrun);
   }
 
   char* Put(char* at, const NewsItemRecord& item,
             std::vector<int>& /*unnamedSlots*/) const override {
-    return frame_.Put(at, item, [](char* to, std::string_view line, int /*slot*/) {
-      return PutWithoutMarkup(to, line);
-    });
+    return frame_.Put(at, item,
+                      [](char* to, const char* field, PaddedFieldScan text, int /*slot*/) {
+                        if (!text.holdsWanted) return PutSlotText(to, field, text.length);
+                        return PutSlotWithoutMarkup(to, field, text.length);
+                      });
   }
 
  private:

@@ -7,6 +7,8 @@
 #include "bulletin/ansi_colour.h"
 #include "config/configuration.h"
 #include "support/report/diagnostics.h"
+#include "support/text/fixed_field.h"
+#include "support/text/padded_field.h"
 
 namespace heraldn {
 
@@ -18,7 +20,7 @@ constexpr std::size_t kMarkupLength = 4;
 // text before it holds no markup and is copied as one piece.
 std::size_t NextMarkup(std::string_view line, std::size_t start) {
   while (start < line.size()) {
-    const void* brace = std::memchr(line.data() + start, '{', line.size() - start);
+    const void* brace = std::memchr(line.data() + start, kMarkupStart, line.size() - start);
     if (brace == nullptr) break;
     std::size_t at = static_cast<std::size_t>(static_cast<const char*>(brace) - line.data());
     if (at + 3 < line.size() && line[at + 3] == '}') return at;
@@ -97,6 +99,93 @@ char* PutWithoutMarkup(char* at, std::string_view line) {
     from = markup + kMarkupLength;
   }
   return at;
+}
+
+namespace {
+
+constexpr std::size_t kSlotWidth = FixedField<90>::kWidth;
+constexpr std::size_t kMove = 16;
+
+// A slot copied where a move of sixteen bytes from any of its positions stays inside.
+struct SlotCopy {
+  explicit SlotCopy(const char* slot) {
+    std::memcpy(bytes.data(), slot, kSlotWidth);
+    std::memset(bytes.data() + kSlotWidth, 0, bytes.size() - kSlotWidth);
+  }
+  std::array<char, kSlotWidth + kMove> bytes;
+};
+
+// Count bytes from a copy, sixteen at a time: up to fifteen more are written.
+char* PutRun(char* at, const char* from, std::size_t count) {
+  for (std::size_t moved = 0; moved < count; moved += kMove) {
+    std::memcpy(at + moved, from + moved, kMove);
+  }
+  return at + count;
+}
+
+// A colour sequence padded to sixteen bytes, moved whole.
+struct PaddedSequence {
+  explicit PaddedSequence(std::string_view sequence) : size(sequence.size()) {
+    std::copy(sequence.begin(), sequence.end(), bytes.begin());
+  }
+  std::array<char, kMove> bytes{};
+  std::size_t size;
+};
+
+char* PutSequence(char* at, const PaddedSequence& sequence) {
+  std::memcpy(at, sequence.bytes.data(), kMove);
+  return at + sequence.size;
+}
+
+const std::array<PaddedSequence, 7>& PaddedPairSequences() {
+  static const std::array<PaddedSequence, 7> padded = [] {
+    const PairSequences& pairs = PairSequenceTable();
+    auto make = [&pairs](auto... index) {
+      return std::array<PaddedSequence, 7>{PaddedSequence(pairs.sequences[index])...};
+    };
+    return make(0, 1, 2, 3, 4, 5, 6);
+  }();
+  return padded;
+}
+
+// The markup of a slot's text, by NextMarkup's rule with the "{" bytes found at once:
+// a "{" three bytes before a "}" inside the text begins a markup, and the next one is
+// looked for after it; putMarkup(at, pair) puts what a markup of that pair gives.
+template <typename PutMarkup>
+char* PutSlotMarkup(char* at, const char* slot, std::size_t length, PutMarkup putMarkup) {
+  const SlotCopy copy(slot);
+  const char* text = copy.bytes.data();
+  const ByteMask braces = WantedBytes<kSlotWidth>(text, kMarkupStart);
+  std::size_t from = 0;
+  for (std::size_t look = 0;;) {
+    const std::size_t brace = braces.FirstFrom(look);
+    if (brace >= length) break;
+    look = brace + 1;
+    if (brace + 3 >= length || text[brace + 3] != '}') continue;
+    at = PutRun(at, text + from, brace - from);
+    at = putMarkup(at, std::string_view(text + brace + 1, 2));
+    from = look = brace + kMarkupLength;
+  }
+  return PutRun(at, text + from, length - from);
+}
+
+}  // namespace
+
+char* PutSlotConvertedMarkup(char* at, const char* slot, std::size_t length,
+                             std::string_view mainSequence, bool& allNamed) {
+  const PaddedSequence main(mainSequence);
+  const std::array<PaddedSequence, 7>& padded = PaddedPairSequences();
+  const PairSequences& pairs = PairSequenceTable();
+  return PutSlotMarkup(at, slot, length, [&](char* to, std::string_view pair) {
+    if (pair == "**") return PutSequence(to, main);
+    const int index = PairIndex(pairs, pair);
+    if (index == 6) allNamed = false;
+    return PutSequence(to, padded[static_cast<std::size_t>(index)]);
+  });
+}
+
+char* PutSlotWithoutMarkup(char* at, const char* slot, std::size_t length) {
+  return PutSlotMarkup(at, slot, length, [](char* to, std::string_view /*pair*/) { return to; });
 }
 
 bool AppendConvertedMarkup(Text& out, std::string_view line, std::int16_t mainTextColor) {

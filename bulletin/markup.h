@@ -11,6 +11,9 @@
 
 namespace heraldn {
 
+// The byte that opens a markup.
+inline constexpr char kMarkupStart = '{';
+
 // "{**}" gives the main text colour, any other pair the colour its two characters
 // name ("10".."15" are the only pairs that name one; the rest give code 0).
 Text ConvertColourMarkup(std::string_view line, std::int16_t mainTextColor);
@@ -33,6 +36,16 @@ std::size_t MaxConvertedBytes(std::size_t lineBytes, std::size_t mainBytes);
 char* PutConvertedMarkup(char* at, std::string_view line, std::string_view mainSequence,
                          bool& allNamed);
 char* PutWithoutMarkup(char* at, std::string_view line);
+
+// A body slot's markup, for slots found to hold a "{": the slot's text (its first
+// length bytes) is copied into a buffer of the scan's own, its "{" bytes found in one
+// pass and its runs of text and the sequences moved sixteen bytes at a time. The
+// writes may reach kSlotMarkupOverrun bytes past the line, which the buffer must
+// leave room for. mainSequence, the main text colour's, is at most 16 bytes.
+inline constexpr std::size_t kSlotMarkupOverrun = 15;
+char* PutSlotConvertedMarkup(char* at, const char* slot, std::size_t length,
+                             std::string_view mainSequence, bool& allNamed);
+char* PutSlotWithoutMarkup(char* at, const char* slot, std::size_t length);
 
 // The first markup of the line that names no colour, "{" and "}" included; empty
 // when every markup names one. Only "{**}" and "{10}" to "{15}" do.
