@@ -114,7 +114,8 @@ class AnsiFormat final : public ItemFormat {
   explicit AnsiFormat(const SettingsRecord& settings)
       : frame_(settings, AnsiOpening(settings), AnsiColorSequence(settings.boxColor.Get()),
                AnsiColorSequence(settings.headerColor.Get()), AnsiColorSequence(kPauseColour)),
-        lineStart_(AnsiColorSequence(settings.mainTextColor.Get())) {}
+        lineStart_(AnsiColorSequence(settings.mainTextColor.Get())),
+        markup_(lineStart_) {}
 
   std::size_t MaxItemBytes(int bodyLines) const override {
     std::size_t lineBytes = lineStart_.size() +
@@ -127,10 +128,10 @@ class AnsiFormat final : public ItemFormat {
     return frame_.Put(
         at, item,
         [this, &unnamedSlots](char* to, const char* field, PaddedFieldScan text, int slot) {
-          to = PutBytes(to, lineStart_);
+          to = markup_.PutMainSequence(to);
           if (!text.holdsWanted) return PutSlotText(to, field, text.length);
           bool allNamed = true;
-          to = PutSlotConvertedMarkup(to, field, text.length, lineStart_, allNamed);
+          to = markup_.PutConverted(to, field, text.length, allNamed);
           if (!allNamed) unnamedSlots.push_back(slot);
           return to;
         });
@@ -139,6 +140,7 @@ class AnsiFormat final : public ItemFormat {
  private:
   ItemFrame frame_;
   Text lineStart_;  // the main text colour
+  SlotMarkup markup_;
 };
 
 class PlainFormat final : public ItemFormat {
@@ -156,7 +158,7 @@ class PlainFormat final : public ItemFormat {
     return frame_.Put(at, item,
                       [](char* to, const char* field, PaddedFieldScan text, int /*slot*/) {
                         if (!text.holdsWanted) return PutSlotText(to, field, text.length);
-                        return PutSlotWithoutMarkup(to, field, text.length);
+                        return SlotMarkup::PutWithout(to, field, text.length);
                       });
   }
 

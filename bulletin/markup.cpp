@@ -123,15 +123,6 @@ char* PutRun(char* at, const char* from, std::size_t count) {
   return at + count;
 }
 
-// A colour sequence padded to sixteen bytes, moved whole.
-struct PaddedSequence {
-  explicit PaddedSequence(std::string_view sequence) : size(sequence.size()) {
-    std::copy(sequence.begin(), sequence.end(), bytes.begin());
-  }
-  std::array<char, kMove> bytes{};
-  std::size_t size;
-};
-
 char* PutSequence(char* at, const PaddedSequence& sequence) {
   std::memcpy(at, sequence.bytes.data(), kMove);
   return at + sequence.size;
@@ -171,20 +162,26 @@ char* PutSlotMarkup(char* at, const char* slot, std::size_t length, PutMarkup pu
 
 }  // namespace
 
-char* PutSlotConvertedMarkup(char* at, const char* slot, std::size_t length,
-                             std::string_view mainSequence, bool& allNamed) {
-  const PaddedSequence main(mainSequence);
-  const std::array<PaddedSequence, 7>& padded = PaddedPairSequences();
-  const PairSequences& pairs = PairSequenceTable();
+PaddedSequence::PaddedSequence(std::string_view sequence) : size(sequence.size()) {
+  std::copy(sequence.begin(), sequence.end(), bytes.begin());
+}
+
+SlotMarkup::SlotMarkup(std::string_view mainSequence)
+    : main_(mainSequence), pairs_(PaddedPairSequences()) {}
+
+char* SlotMarkup::PutMainSequence(char* at) const { return PutSequence(at, main_); }
+
+char* SlotMarkup::PutConverted(char* at, const char* slot, std::size_t length,
+                               bool& allNamed) const {
   return PutSlotMarkup(at, slot, length, [&](char* to, std::string_view pair) {
-    if (pair == "**") return PutSequence(to, main);
-    const int index = PairIndex(pairs, pair);
+    if (pair == "**") return PutSequence(to, main_);
+    const int index = PairIndex(PairSequenceTable(), pair);
     if (index == 6) allNamed = false;
-    return PutSequence(to, padded[static_cast<std::size_t>(index)]);
+    return PutSequence(to, pairs_[static_cast<std::size_t>(index)]);
   });
 }
 
-char* PutSlotWithoutMarkup(char* at, const char* slot, std::size_t length) {
+char* SlotMarkup::PutWithout(char* at, const char* slot, std::size_t length) {
   return PutSlotMarkup(at, slot, length, [](char* to, std::string_view /*pair*/) { return to; });
 }
 

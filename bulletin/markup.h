@@ -3,6 +3,8 @@
 // never starts inside another one; a "{" without a "}" three places on is text.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,15 +39,35 @@ char* PutConvertedMarkup(char* at, std::string_view line, std::string_view mainS
                          bool& allNamed);
 char* PutWithoutMarkup(char* at, std::string_view line);
 
-// A body slot's markup, for slots found to hold a "{": the slot's text (its first
-// length bytes) is copied into a buffer of the scan's own, its "{" bytes found in one
-// pass and its runs of text and the sequences moved sixteen bytes at a time. The
-// writes may reach kSlotMarkupOverrun bytes past the line, which the buffer must
-// leave room for. mainSequence, the main text colour's, is at most 16 bytes.
+// A colour sequence padded to sixteen bytes, so that it is moved whole; every
+// sequence AnsiColorSequence gives fits.
+struct PaddedSequence {
+  explicit PaddedSequence(std::string_view sequence);
+  std::array<char, 16> bytes{};
+  std::size_t size;
+};
+
+// The body slots of one bulletin: a slot found to hold a "{" has its text (its first
+// length bytes) copied into a buffer of its own, its "{" bytes found in one pass and
+// its runs of text and the sequences moved sixteen bytes at a time. Every put may
+// write up to kSlotMarkupOverrun bytes past what it gives, which the buffer must
+// leave room for.
 inline constexpr std::size_t kSlotMarkupOverrun = 15;
-char* PutSlotConvertedMarkup(char* at, const char* slot, std::size_t length,
-                             std::string_view mainSequence, bool& allNamed);
-char* PutSlotWithoutMarkup(char* at, const char* slot, std::size_t length);
+
+class SlotMarkup {
+ public:
+  // mainSequence, the main text colour's, stands at the start of every line and for
+  // "{**}".
+  explicit SlotMarkup(std::string_view mainSequence);
+
+  char* PutMainSequence(char* at) const;
+  char* PutConverted(char* at, const char* slot, std::size_t length, bool& allNamed) const;
+  static char* PutWithout(char* at, const char* slot, std::size_t length);
+
+ private:
+  PaddedSequence main_;
+  const std::array<PaddedSequence, 7>& pairs_;
+};
 
 // The first markup of the line that names no colour, "{" and "}" included; empty
 // when every markup names one. Only "{**}" and "{10}" to "{15}" do.
