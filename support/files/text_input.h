@@ -85,4 +85,8 @@ const ResolvedName& TextInputName(int number);
 // buffer's edges anywhere. An empty function lifts the limit.
 void LimitTextReadsForTest(std::function<std::size_t()> nextReadSize);
 
+// For tests: TakePlainLines looks for each line's end on its own, as it does without
+// SSE2, instead of 64 bytes at a time.
+void TakePlainLinesOneByOneForTest(bool oneByOne);
+
 }  // namespace heraldn

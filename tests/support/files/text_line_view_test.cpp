@@ -1,6 +1,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/files/file_table.h"
@@ -133,6 +134,75 @@ TEST_F(FilesTest, TakePlainLinesStopsAtTheFirstLineThatIsNotPlain) {
     CloseFile(1);
     EXPECT_EQ(expected, rest);
   }
+}
+
+// The lines taken 64 bytes a step are those taken one line after another, whatever
+// stops them and wherever it falls in a step or the read buffer: a stop byte first,
+// an empty line, a trailing blank, a tab, NUL, a lone LF or CR, Ctrl-Z, a line too
+// long to be a text, the last line without its end.
+TEST_F(FilesTest, TakePlainLinesTakesTheSameLinesAStepAtATimeAsOneByOne) {
+  // What every fifth line holds before and after its letters.
+  const std::pair<std::string, std::string> oddities[] = {
+      {"*", ""},   {" ", ""},        {"", " "},  {"tab\t", ""},  {"", "\t"}, {"nul\0"s, ""},
+      {"", "\0"s}, {"in\nside", ""}, {"", "\n"}, {"bare\r", ""}, {"", "\r"}, {"esc\x1b[1m", ""}};
+  std::string bytes;
+  for (int line = 0; line < 800; ++line) {
+    std::string text(static_cast<std::size_t>(line * 7 % 131), static_cast<char>('a' + line % 26));
+    if (line % 5 == 0) {
+      const auto& [before, after] = oddities[line / 5 % std::size(oddities)];
+      text = before + text + after;
+    }
+    bytes += text + "\r\n";
+    if (line == 300) bytes += std::string(kMaxTextLength, 'l') + "\r\n";
+  }
+  std::array<bool, 256> stopsAt{};
+  stopsAt['*'] = true;
+  stopsAt[' '] = true;
+  int linesRead = 0;
+  auto transcript = [&](bool oneByOne, bool trailingBlankStops) {
+    TakePlainLinesOneByOneForTest(oneByOne);
+    OpenTextInput("lines.txt", 1);
+    TextLineReader reader(1);
+    std::vector<std::string> taken;
+    Text spill;
+    while (!reader.AtEnd()) {
+      int lines = 0;
+      taken.emplace_back(reader.TakePlainLines(stopsAt, trailingBlankStops, lines));
+      taken.push_back(std::to_string(lines) + " to line " + std::to_string(reader.LinesRead()));
+      if (reader.AtEnd()) break;
+      std::string_view line;
+      if (int error = testing::ErrorOf([&] { line = reader.ReadView(spill); }); error != 0) {
+        taken.push_back("error " + std::to_string(error));
+        break;
+      }
+      taken.emplace_back(line);
+    }
+    linesRead = reader.LinesRead();
+    CloseFile(1);
+    TakePlainLinesOneByOneForTest(false);
+    return taken;
+  };
+  // The file as the lines above with what stands before and after them.
+  const std::pair<std::string, std::string> files[] = {
+      {"", "no line end"},
+      {"", "ctrl-z\x1a\r\nbehind\r\n"},
+      {std::string(kMaxTextLength + 1, 'l') + "\r\n", ""},  // too long for a text
+  };
+  for (const auto& [before, after] : files) {
+    for (std::size_t readSize : {std::size_t{0}, std::size_t{100}, std::size_t{4099}}) {
+      WriteFile("lines.txt", before + bytes + after);
+      LimitTextReadsForTest([readSize] { return readSize; });
+      for (bool trailingBlankStops : {false, true}) {
+        SCOPED_TRACE(std::to_string(readSize) +
+                     (trailingBlankStops ? ", trailing blank stops, " : ", ") + after +
+                     std::to_string(before.size()));
+        const std::vector<std::string> oneByOne = transcript(true, trailingBlankStops);
+        EXPECT_GE(linesRead, before.empty() ? 800 : 0);
+        EXPECT_EQ(oneByOne, transcript(false, trailingBlankStops));
+      }
+    }
+  }
+  LimitTextReadsForTest(nullptr);
 }
 
 TEST(TrimRightViewTest, DropsLongRunsOfBlanks) {
