@@ -299,19 +299,33 @@ std::string_view TextLineReader::BufferedBytes() const {
 
 namespace {
 
+// What ends TakePlainLines besides a line that is not plain.
+struct PlainLineStops {
+  const std::array<bool, 256>& firstByte;
+  bool trailingBlank;
+  bool emptyLine;
+
+  bool AtStart(const char* begin) const {
+    return (*begin == kCR && emptyLine) || firstByte[static_cast<unsigned char>(*begin)];
+  }
+  // at: the line's CR.
+  bool AtEnd(const char* begin, const char* at) const {
+    return trailingBlank && at != begin && at[-1] == kBlank;
+  }
+};
+
 // TakePlainLines's rule from begin, a line's start, one line after another: gives
 // where the first line not taken begins and adds the lines taken to lines.
-const char* TakePlainLinesOneByOne(const char* begin, const char* end,
-                                   const std::array<bool, 256>& stopsAt, bool trailingBlankStops,
+const char* TakePlainLinesOneByOne(const char* begin, const char* end, const PlainLineStops& stops,
                                    int& lines) {
-  while (begin < end && *begin != kCR && !stopsAt[static_cast<unsigned char>(*begin)]) {
+  while (begin < end && !stops.AtStart(begin)) {
     std::uint64_t seen = 0;
     const char* at = RunEnd(begin, end, seen);
     if (end - at < 2 || at[0] != kCR || at[1] != kLF ||
         at - begin > static_cast<std::ptrdiff_t>(kMaxTextLength)) {
       break;
     }
-    if (trailingBlankStops && at[-1] == kBlank) break;
+    if (stops.AtEnd(begin, at)) break;
     begin = at + 2;
     ++lines;
   }
@@ -339,24 +353,23 @@ constexpr std::ptrdiff_t kBlockBytes = 64;
 // The same rule with the bytes below 32 found for 64 bytes at once, so that a line's
 // end costs a bit search rather than a scan of its own; the bytes short of a whole
 // block go one line after another.
-const char* TakePlainLinesByBlocks(const char* begin, const char* end,
-                                   const std::array<bool, 256>& stopsAt, bool trailingBlankStops,
+const char* TakePlainLinesByBlocks(const char* begin, const char* end, const PlainLineStops& stops,
                                    int& lines) {
   const char* block = begin;
   if (end - block < kBlockBytes) {
-    return TakePlainLinesOneByOne(begin, end, stopsAt, trailingBlankStops, lines);
+    return TakePlainLinesOneByOne(begin, end, stops, lines);
   }
   std::uint64_t controls = ControlBytesOfBlock(block);
   for (;;) {
     // begin, a line's start, lies in the block.
-    if (*begin == kCR || stopsAt[static_cast<unsigned char>(*begin)]) return begin;
+    if (stops.AtStart(begin)) return begin;
     std::uint64_t ahead = controls & (~0ull << (begin - block));
     const char* at = nullptr;
     for (;;) {
       while (ahead == 0) {
         block += kBlockBytes;
         if (end - block < kBlockBytes) {
-          return TakePlainLinesOneByOne(begin, end, stopsAt, trailingBlankStops, lines);
+          return TakePlainLinesOneByOne(begin, end, stops, lines);
         }
         controls = ControlBytesOfBlock(block);
         ahead = controls;
@@ -369,14 +382,14 @@ const char* TakePlainLinesByBlocks(const char* begin, const char* end,
         at - begin > static_cast<std::ptrdiff_t>(kMaxTextLength)) {
       return begin;
     }
-    if (trailingBlankStops && at[-1] == kBlank) return begin;
+    if (stops.AtEnd(begin, at)) return begin;
     begin = at + 2;
     ++lines;
     // The line end stood in the block, so the next line begins at most in the next.
     if (begin - block >= kBlockBytes) {
       block += kBlockBytes;
       if (end - block < kBlockBytes) {
-        return TakePlainLinesOneByOne(begin, end, stopsAt, trailingBlankStops, lines);
+        return TakePlainLinesOneByOne(begin, end, stops, lines);
       }
       controls = ControlBytesOfBlock(block);
     }
@@ -387,18 +400,19 @@ const char* TakePlainLinesByBlocks(const char* begin, const char* end,
 }  // namespace
 
 std::string_view TextLineReader::TakePlainLines(const std::array<bool, 256>& stopsAt,
-                                                bool trailingBlankStops, int& lines) {
+                                                bool trailingBlankStops, int& lines,
+                                                bool emptyLineStops) {
+  const PlainLineStops stops{stopsAt, trailingBlankStops, emptyLineStops};
   TextInputState& text = *text_;
   lines = 0;
   if (text.atEnd || text.bufferStart >= text.bufferEnd) return {};
   const char* const first = text.buffer.data() + text.bufferStart;
   const char* const end = text.buffer.data() + text.bufferEnd;
 #if defined(__SSE2__)
-  const char* begin = plainLinesOneByOne
-                          ? TakePlainLinesOneByOne(first, end, stopsAt, trailingBlankStops, lines)
-                          : TakePlainLinesByBlocks(first, end, stopsAt, trailingBlankStops, lines);
+  const char* begin = plainLinesOneByOne ? TakePlainLinesOneByOne(first, end, stops, lines)
+                                         : TakePlainLinesByBlocks(first, end, stops, lines);
 #else
-  const char* begin = TakePlainLinesOneByOne(first, end, stopsAt, trailingBlankStops, lines);
+  const char* begin = TakePlainLinesOneByOne(first, end, stops, lines);
 #endif
   text.bufferStart += static_cast<std::size_t>(begin - first);
   text.linesRead += lines;

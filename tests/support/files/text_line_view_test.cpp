@@ -138,8 +138,8 @@ TEST_F(FilesTest, TakePlainLinesStopsAtTheFirstLineThatIsNotPlain) {
 
 // The lines taken 64 bytes a step are those taken one line after another, whatever
 // stops them and wherever it falls in a step or the read buffer: a stop byte first,
-// an empty line, a trailing blank, a tab, NUL, a lone LF or CR, Ctrl-Z, a line too
-// long to be a text, the last line without its end.
+// an empty line (also first in the file), a trailing blank, a tab, NUL, a lone LF or CR, Ctrl-Z, a
+// line too long to be a text, the last line without its end.
 TEST_F(FilesTest, TakePlainLinesTakesTheSameLinesAStepAtATimeAsOneByOne) {
   // What every fifth line holds before and after its letters.
   const std::pair<std::string, std::string> oddities[] = {
@@ -159,7 +159,7 @@ TEST_F(FilesTest, TakePlainLinesTakesTheSameLinesAStepAtATimeAsOneByOne) {
   stopsAt['*'] = true;
   stopsAt[' '] = true;
   int linesRead = 0;
-  auto transcript = [&](bool oneByOne, bool trailingBlankStops) {
+  auto transcript = [&](bool oneByOne, bool trailingBlankStops, bool emptyLineStops) {
     TakePlainLinesOneByOneForTest(oneByOne);
     OpenTextInput("lines.txt", 1);
     TextLineReader reader(1);
@@ -167,7 +167,7 @@ TEST_F(FilesTest, TakePlainLinesTakesTheSameLinesAStepAtATimeAsOneByOne) {
     Text spill;
     while (!reader.AtEnd()) {
       int lines = 0;
-      taken.emplace_back(reader.TakePlainLines(stopsAt, trailingBlankStops, lines));
+      taken.emplace_back(reader.TakePlainLines(stopsAt, trailingBlankStops, lines, emptyLineStops));
       taken.push_back(std::to_string(lines) + " to line " + std::to_string(reader.LinesRead()));
       if (reader.AtEnd()) break;
       std::string_view line;
@@ -183,22 +183,31 @@ TEST_F(FilesTest, TakePlainLinesTakesTheSameLinesAStepAtATimeAsOneByOne) {
     return taken;
   };
   // The file as the lines above with what stands before and after them.
-  const std::pair<std::string, std::string> files[] = {
-      {"", "no line end"},
-      {"", "ctrl-z\x1a\r\nbehind\r\n"},
-      {std::string(kMaxTextLength + 1, 'l') + "\r\n", ""},  // too long for a text
+  const struct {
+    std::string before;
+    std::string after;
+    int lines;  // at least read
+  } files[] = {
+      {"", "no line end", 801},
+      {"\r\n", "ctrl-z\x1a\r\nbehind\r\n", 802},
+      {std::string(kMaxTextLength + 1, 'l') + "\r\n", "", 0},  // too long for a text
   };
-  for (const auto& [before, after] : files) {
+  const struct {
+    bool trailingBlank;
+    bool emptyLine;
+  } stops[] = {{false, true}, {true, true}, {false, false}, {true, false}};
+  for (const auto& file : files) {
     for (std::size_t readSize : {std::size_t{0}, std::size_t{100}, std::size_t{4099}}) {
-      WriteFile("lines.txt", before + bytes + after);
+      WriteFile("lines.txt", file.before + bytes + file.after);
       LimitTextReadsForTest([readSize] { return readSize; });
-      for (bool trailingBlankStops : {false, true}) {
-        SCOPED_TRACE(std::to_string(readSize) +
-                     (trailingBlankStops ? ", trailing blank stops, " : ", ") + after +
-                     std::to_string(before.size()));
-        const std::vector<std::string> oneByOne = transcript(true, trailingBlankStops);
-        EXPECT_GE(linesRead, before.empty() ? 800 : 0);
-        EXPECT_EQ(oneByOne, transcript(false, trailingBlankStops));
+      for (const auto& stop : stops) {
+        SCOPED_TRACE(std::to_string(readSize) + (stop.trailingBlank ? ", trailing blank" : "") +
+                     (stop.emptyLine ? ", empty line" : "") + ", " + file.after +
+                     std::to_string(file.before.size()));
+        const std::vector<std::string> oneByOne =
+            transcript(true, stop.trailingBlank, stop.emptyLine);
+        EXPECT_GE(linesRead, file.lines);
+        EXPECT_EQ(oneByOne, transcript(false, stop.trailingBlank, stop.emptyLine));
       }
     }
   }
