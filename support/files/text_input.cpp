@@ -119,7 +119,7 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 bool FillBuffer(TextInputState& text, SourcePlace where) {
   if (text.bufferStart < text.bufferEnd) return true;
   if (text.beforeRefill) text.beforeRefill();
-  if (text.buffer.empty()) text.buffer.resize(kTextReadBufferBytes);
+  if (text.buffer.empty()) text.buffer = ReadBuffer(kTextReadBufferBytes);
   std::size_t size = text.buffer.size();
   if (textReadLimit) {
     std::size_t limit = textReadLimit();
@@ -146,7 +146,7 @@ int PeekByte(TextInputState& text, SourcePlace where) {
     text.atEnd = true;
     return -1;
   }
-  char byte = text.buffer[text.bufferStart];
+  char byte = text.buffer.data()[text.bufferStart];
   if (byte == kCtrlZ) {
     text.atEnd = true;
     text.ctrlZOffset = text.bufferOffset + static_cast<std::int64_t>(text.bufferStart);
