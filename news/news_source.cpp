@@ -155,7 +155,9 @@ bool StartsLikeSeparator(std::string_view trimmed, const Text& separator) {
 
 std::string_view NewsItemReader::TakePlainBodyLines(bool asWritten) {
   int lines = 0;
-  std::string_view taken = lines_.TakePlainLines(mayBeginSeparator_, asWritten, lines);
+  // An empty line is a body line like any other, but where it is the separator line.
+  std::string_view taken =
+      lines_.TakePlainLines(mayBeginSeparator_, asWritten, lines, separator_.empty());
   bodyLines_ += lines;
   return taken;
 }

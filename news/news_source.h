@@ -58,10 +58,11 @@ class NewsItemReader {
   // it cannot be seen where it was read.
   bool ReadBodyLine(std::string_view& line, Text& spill);
   // Takes the body lines that follow where they stand in the read buffer, as long as
-  // each is plain (TakePlainLines) and begins with a byte no separator line, nor a
-  // line like one, begins with: with asWritten only those WrittenBodyLine keeps as
-  // they are, stopping at a line that ends in a blank. Gives their bytes, CR LF
-  // included, valid until the next read.
+  // each is plain (TakePlainLines), and no separator line, nor a line like one: it
+  // begins with a byte none of those begins with, or is empty beside a separator
+  // text. With asWritten only those WrittenBodyLine keeps as they are, stopping at a
+  // line that ends in a blank. Gives their bytes, CR LF included, valid until the
+  // next read.
   std::string_view TakePlainBodyLines(bool asWritten);
   // The body lines of the current item read so far.
   int bodyLines() const { return bodyLines_; }

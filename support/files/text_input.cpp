@@ -119,7 +119,7 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 bool FillBuffer(TextInputState& text, SourcePlace where) {
   if (text.bufferStart < text.bufferEnd) return true;
   if (text.beforeRefill) text.beforeRefill();
-  if (text.buffer.empty()) text.buffer.resize(kTextReadBufferBytes);
+  if (text.buffer.empty()) text.buffer = ReadBuffer(kTextReadBufferBytes);
   std::size_t size = text.buffer.size();
   if (textReadLimit) {
     std::size_t limit = textReadLimit();
@@ -146,7 +146,7 @@ int PeekByte(TextInputState& text, SourcePlace where) {
     text.atEnd = true;
     return -1;
   }
-  char byte = text.buffer[text.bufferStart];
+  char byte = text.buffer.data()[text.bufferStart];
   if (byte == kCtrlZ) {
     text.atEnd = true;
     text.ctrlZOffset = text.bufferOffset + static_cast<std::int64_t>(text.bufferStart);
@@ -297,25 +297,123 @@ std::string_view TextLineReader::BufferedBytes() const {
                           text_->bufferEnd - text_->bufferStart);
 }
 
-std::string_view TextLineReader::TakePlainLines(const std::array<bool, 256>& stopsAt,
-                                                bool trailingBlankStops, int& lines) {
-  TextInputState& text = *text_;
-  lines = 0;
-  if (text.atEnd || text.bufferStart >= text.bufferEnd) return {};
-  const char* const first = text.buffer.data() + text.bufferStart;
-  const char* const end = text.buffer.data() + text.bufferEnd;
-  const char* begin = first;
-  while (begin < end && *begin != kCR && !stopsAt[static_cast<unsigned char>(*begin)]) {
+namespace {
+
+// What ends TakePlainLines besides a line that is not plain.
+struct PlainLineStops {
+  const std::array<bool, 256>& firstByte;
+  bool trailingBlank;
+  bool emptyLine;
+
+  bool AtStart(const char* begin) const {
+    return (*begin == kCR && emptyLine) || firstByte[static_cast<unsigned char>(*begin)];
+  }
+  // at: the line's CR.
+  bool AtEnd(const char* begin, const char* at) const {
+    return trailingBlank && at != begin && at[-1] == kBlank;
+  }
+};
+
+// TakePlainLines's rule from begin, a line's start, one line after another: gives
+// where the first line not taken begins and adds the lines taken to lines.
+const char* TakePlainLinesOneByOne(const char* begin, const char* end, const PlainLineStops& stops,
+                                   int& lines) {
+  while (begin < end && !stops.AtStart(begin)) {
     std::uint64_t seen = 0;
     const char* at = RunEnd(begin, end, seen);
     if (end - at < 2 || at[0] != kCR || at[1] != kLF ||
         at - begin > static_cast<std::ptrdiff_t>(kMaxTextLength)) {
       break;
     }
-    if (trailingBlankStops && at[-1] == kBlank) break;
+    if (stops.AtEnd(begin, at)) break;
     begin = at + 2;
     ++lines;
   }
+  return begin;
+}
+
+bool plainLinesOneByOne = false;
+
+#if defined(__SSE2__)
+constexpr std::ptrdiff_t kBlockBytes = 64;
+
+// Bit i set where block[i] is below 32.
+[[gnu::always_inline]] inline std::uint64_t ControlBytesOfBlock(const char* block) {
+  const __m128i kBelow32 = _mm_set1_epi8(31);
+  std::uint64_t mask = 0;
+  for (int step = 0; step < 4; ++step) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * step));
+    auto bits = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, kBelow32), bytes)));
+    mask |= static_cast<std::uint64_t>(bits) << (16 * step);
+  }
+  return mask;
+}
+
+// The same rule with the bytes below 32 found for 64 bytes at once, so that a line's
+// end costs a bit search rather than a scan of its own; the bytes short of a whole
+// block go one line after another.
+const char* TakePlainLinesByBlocks(const char* begin, const char* end, const PlainLineStops& stops,
+                                   int& lines) {
+  const char* block = begin;
+  if (end - block < kBlockBytes) {
+    return TakePlainLinesOneByOne(begin, end, stops, lines);
+  }
+  std::uint64_t controls = ControlBytesOfBlock(block);
+  for (;;) {
+    // begin, a line's start, lies in the block.
+    if (stops.AtStart(begin)) return begin;
+    std::uint64_t ahead = controls & (~0ull << (begin - block));
+    const char* at = nullptr;
+    for (;;) {
+      while (ahead == 0) {
+        block += kBlockBytes;
+        if (end - block < kBlockBytes) {
+          return TakePlainLinesOneByOne(begin, end, stops, lines);
+        }
+        controls = ControlBytesOfBlock(block);
+        ahead = controls;
+      }
+      at = block + std::countr_zero(ahead);
+      if (kEndsARun[static_cast<unsigned char>(*at)]) break;
+      ahead &= ahead - 1;  // a tab or another ordinary byte below 32
+    }
+    if (end - at < 2 || at[0] != kCR || at[1] != kLF ||
+        at - begin > static_cast<std::ptrdiff_t>(kMaxTextLength)) {
+      return begin;
+    }
+    if (stops.AtEnd(begin, at)) return begin;
+    begin = at + 2;
+    ++lines;
+    // The line end stood in the block, so the next line begins at most in the next.
+    if (begin - block >= kBlockBytes) {
+      block += kBlockBytes;
+      if (end - block < kBlockBytes) {
+        return TakePlainLinesOneByOne(begin, end, stops, lines);
+      }
+      controls = ControlBytesOfBlock(block);
+    }
+  }
+}
+#endif
+
+}  // namespace
+
+std::string_view TextLineReader::TakePlainLines(const std::array<bool, 256>& stopsAt,
+                                                bool trailingBlankStops, int& lines,
+                                                bool emptyLineStops) {
+  const PlainLineStops stops{stopsAt, trailingBlankStops, emptyLineStops};
+  TextInputState& text = *text_;
+  lines = 0;
+  if (text.atEnd || text.bufferStart >= text.bufferEnd) return {};
+  const char* const first = text.buffer.data() + text.bufferStart;
+  const char* const end = text.buffer.data() + text.bufferEnd;
+#if defined(__SSE2__)
+  const char* begin = plainLinesOneByOne ? TakePlainLinesOneByOne(first, end, stops, lines)
+                                         : TakePlainLinesByBlocks(first, end, stops, lines);
+#else
+  const char* begin = TakePlainLinesOneByOne(first, end, stops, lines);
+#endif
   text.bufferStart += static_cast<std::size_t>(begin - first);
   text.linesRead += lines;
   if (lines > 0) text.lastLineAscii = false;  // not looked at
@@ -351,6 +449,8 @@ int TextCtrlZLine(int number) { return TextOf(number, SourcePlace::Here()).ctrlZ
 const ResolvedName& TextInputName(int number) {
   return TextOf(number, SourcePlace::Here()).file->name;
 }
+
+void TakePlainLinesOneByOneForTest(bool oneByOne) { plainLinesOneByOne = oneByOne; }
 
 void LimitTextReadsForTest(std::function<std::size_t()> nextReadSize) {
   textReadLimit = std::move(nextReadSize);

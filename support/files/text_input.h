@@ -49,12 +49,13 @@ class TextLineReader {
   // The bytes read into the buffer and not yet taken as lines.
   std::string_view BufferedBytes() const;
   // Takes the lines that follow in the buffer, where they stand, as long as each is
-  // plain: ordinary bytes (a tab among them) ending in CR LF, not empty, its first
-  // byte not one that stops, and with trailingBlankStops not ending in a blank. The
-  // first other line stays unread, and nothing is read into the buffer. Gives the
-  // bytes taken, CR LF included, valid until the next read; lines, how many.
+  // plain: ordinary bytes (a tab among them) ending in CR LF, with emptyLineStops not
+  // empty, its first byte not one that stops, and with trailingBlankStops not ending
+  // in a blank. The first other line stays unread, and nothing is read into the
+  // buffer. Gives the bytes taken, CR LF included, valid until the next read; lines,
+  // how many.
   std::string_view TakePlainLines(const std::array<bool, 256>& stopsAt, bool trailingBlankStops,
-                                  int& lines);
+                                  int& lines, bool emptyLineStops = true);
   // Has call run just before the read buffer takes new bytes, while the views of the
   // lines read from it still hold. Dropping it is safe after the close as well.
   void BeforeRefill(std::function<void()> call);
@@ -84,5 +85,9 @@ const ResolvedName& TextInputName(int number);
 // gives (0 or more than the buffer: the whole buffer), so that lines meet the
 // buffer's edges anywhere. An empty function lifts the limit.
 void LimitTextReadsForTest(std::function<std::size_t()> nextReadSize);
+
+// For tests: TakePlainLines looks for each line's end on its own, as it does without
+// SSE2, instead of 64 bytes at a time.
+void TakePlainLinesOneByOneForTest(bool oneByOne);
 
 }  // namespace heraldn

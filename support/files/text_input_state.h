@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
+
+#include "support/os/read_buffer.h"
 
 namespace heraldn {
 
@@ -17,7 +18,7 @@ struct TextInputState {
   const OpenFile* file = nullptr;
   // The bytes read, those from bufferStart to bufferEnd not yet taken as lines, and
   // the file offset of the buffer's first byte.
-  std::vector<char> buffer;
+  ReadBuffer buffer;
   std::size_t bufferStart = 0;
   std::size_t bufferEnd = 0;
   std::int64_t bufferOffset = 0;

@@ -370,6 +370,58 @@ TEST_F(ExpireOldNewsTest, TheRewriteWritesItemsAsAnItemGivenAsItsTextsIsWritten)
   EXPECT_EQ(moved, ReadFile("News.old"));
 }
 
+// An empty body line is copied with the plain lines around it, but where the
+// separator text is empty, an empty or all-blank line is the separator line, and
+// the survey and the rewrite end the item there; with the read buffer ending
+// anywhere, news.txt and News.old are as the items given as their texts.
+TEST_F(ExpireOldNewsTest, AnEmptyLineEndsAnItemOnlyWhereTheSeparatorIsEmpty) {
+  struct Item {
+    ItemHeaderTexts header;
+    std::vector<std::string_view> body;
+    std::string_view separatorLine;
+  };
+  const Item expired{{"d", "1 Jan 1990", "gone"}, {"", "after empty", "", "last"}, "***"};
+  const Item kept{{"d", "31 Dec 2078", "kept"}, {"first", "", "", "x"}, "***"};
+  const struct {
+    std::string separator;
+    std::vector<Item> items;
+  } cases[] = {
+      {"***", {kept, expired, kept, kept, expired}},
+      {"",
+       {{{"d", "1 Jan 1990", "gone"}, {"a", "b"}, ""},
+        {{"d", "31 Dec 2078", "kept"}, {"c"}, "   "},
+        {{"d", "31 Dec 2078", "kept"}, {}, ""},
+        {{"d", "1 Jan 1990", "gone"}, {"e"}, ""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("separator \"" + c.separator + "\"");
+    SettingsRecord settings = ReadSettings();
+    settings.separator.Store(c.separator);
+    WriteSettings(settings);
+    std::string news;
+    std::string keptItems;
+    std::string movedItems;
+    for (const Item& item : c.items) {
+      news += CrLfLines({std::string(item.header.dateLine), std::string(item.header.expiryLine),
+                         std::string(item.header.headline)});
+      for (std::string_view line : item.body) news += std::string(line) + "\r\n";
+      news += std::string(item.separatorLine) + "\r\n";
+      AppendItemText(item.header.expiryLine == "1 Jan 1990" ? movedItems : keptItems, item.header,
+                     item.body, Text(c.separator));
+    }
+    for (std::size_t size : {0, 1, 5, 64}) {
+      SCOPED_TRACE(size);
+      WriteFile("news.txt", news);
+      std::remove(PathOf("News.old").c_str());
+      LimitTextReadsForTest([size] { return size; });
+      ExpireOldNews();
+      LimitTextReadsForTest(nullptr);
+      EXPECT_EQ(keptItems, ReadFile("news.txt"));
+      EXPECT_EQ(movedItems, ReadFile("News.old"));
+    }
+  }
+}
+
 // Whatever stops the survey stops the run before any file changes.
 TEST_F(ExpireOldNewsTest, SurveyStopsBeforeAnyChange) {
   const std::string gone = CrLfLines({"gone", "1 Jan 1990", "Gone", "***"});

@@ -1,6 +1,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/files/file_table.h"
@@ -133,6 +134,84 @@ TEST_F(FilesTest, TakePlainLinesStopsAtTheFirstLineThatIsNotPlain) {
     CloseFile(1);
     EXPECT_EQ(expected, rest);
   }
+}
+
+// The lines taken 64 bytes a step are those taken one line after another, whatever
+// stops them and wherever it falls in a step or the read buffer: a stop byte first,
+// an empty line (also first in the file), a trailing blank, a tab, NUL, a lone LF or CR, Ctrl-Z, a
+// line too long to be a text, the last line without its end.
+TEST_F(FilesTest, TakePlainLinesTakesTheSameLinesAStepAtATimeAsOneByOne) {
+  // What every fifth line holds before and after its letters.
+  const std::pair<std::string, std::string> oddities[] = {
+      {"*", ""},   {" ", ""},        {"", " "},  {"tab\t", ""},  {"", "\t"}, {"nul\0"s, ""},
+      {"", "\0"s}, {"in\nside", ""}, {"", "\n"}, {"bare\r", ""}, {"", "\r"}, {"esc\x1b[1m", ""}};
+  std::string bytes;
+  for (int line = 0; line < 800; ++line) {
+    std::string text(static_cast<std::size_t>(line * 7 % 131), static_cast<char>('a' + line % 26));
+    if (line % 5 == 0) {
+      const auto& [before, after] = oddities[line / 5 % std::size(oddities)];
+      text = before + text + after;
+    }
+    bytes += text + "\r\n";
+    if (line == 300) bytes += std::string(kMaxTextLength, 'l') + "\r\n";
+  }
+  std::array<bool, 256> stopsAt{};
+  stopsAt['*'] = true;
+  stopsAt[' '] = true;
+  int linesRead = 0;
+  auto transcript = [&](bool oneByOne, bool trailingBlankStops, bool emptyLineStops) {
+    TakePlainLinesOneByOneForTest(oneByOne);
+    OpenTextInput("lines.txt", 1);
+    TextLineReader reader(1);
+    std::vector<std::string> taken;
+    Text spill;
+    while (!reader.AtEnd()) {
+      int lines = 0;
+      taken.emplace_back(reader.TakePlainLines(stopsAt, trailingBlankStops, lines, emptyLineStops));
+      taken.push_back(std::to_string(lines) + " to line " + std::to_string(reader.LinesRead()));
+      if (reader.AtEnd()) break;
+      std::string_view line;
+      if (int error = testing::ErrorOf([&] { line = reader.ReadView(spill); }); error != 0) {
+        taken.push_back("error " + std::to_string(error));
+        break;
+      }
+      taken.emplace_back(line);
+    }
+    linesRead = reader.LinesRead();
+    CloseFile(1);
+    TakePlainLinesOneByOneForTest(false);
+    return taken;
+  };
+  // The file as the lines above with what stands before and after them.
+  const struct {
+    std::string before;
+    std::string after;
+    int lines;  // at least read
+  } files[] = {
+      {"", "no line end", 801},
+      {"\r\n", "ctrl-z\x1a\r\nbehind\r\n", 802},
+      {std::string(kMaxTextLength + 1, 'l') + "\r\n", "", 0},  // too long for a text
+  };
+  const struct {
+    bool trailingBlank;
+    bool emptyLine;
+  } stops[] = {{false, true}, {true, true}, {false, false}, {true, false}};
+  for (const auto& file : files) {
+    for (std::size_t readSize : {std::size_t{0}, std::size_t{100}, std::size_t{4099}}) {
+      WriteFile("lines.txt", file.before + bytes + file.after);
+      LimitTextReadsForTest([readSize] { return readSize; });
+      for (const auto& stop : stops) {
+        SCOPED_TRACE(std::to_string(readSize) + (stop.trailingBlank ? ", trailing blank" : "") +
+                     (stop.emptyLine ? ", empty line" : "") + ", " + file.after +
+                     std::to_string(file.before.size()));
+        const std::vector<std::string> oneByOne =
+            transcript(true, stop.trailingBlank, stop.emptyLine);
+        EXPECT_GE(linesRead, file.lines);
+        EXPECT_EQ(oneByOne, transcript(false, stop.trailingBlank, stop.emptyLine));
+      }
+    }
+  }
+  LimitTextReadsForTest(nullptr);
 }
 
 TEST(TrimRightViewTest, DropsLongRunsOfBlanks) {
