@@ -16,17 +16,35 @@ namespace {
 
 constexpr std::size_t kMarkupLength = 4;
 
-// The position of the next markup from start on, or the length of the line. The
-// text before it holds no markup and is copied as one piece.
-std::size_t NextMarkup(std::string_view line, std::size_t start) {
-  while (start < line.size()) {
+// The "{" bytes of a line found by searching it.
+struct SearchedBraces {
+  std::string_view line;
+  std::size_t FirstFrom(std::size_t start) const {
     const void* brace = std::memchr(line.data() + start, kMarkupStart, line.size() - start);
-    if (brace == nullptr) break;
-    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(brace) - line.data());
+    return brace == nullptr
+               ? line.size()
+               : static_cast<std::size_t>(static_cast<const char*>(brace) - line.data());
+  }
+};
+
+// The position of the next markup from start on, or the length of the line, with the
+// line's "{" bytes found by braces (SearchedBraces, or a body slot's ByteMask). The
+// text before it holds no markup and is copied as one piece.
+// Inline, so that a slot's scan costs no call per markup.
+template <typename Braces>
+[[gnu::always_inline]] inline std::size_t NextMarkup(std::string_view line, std::size_t start,
+                                                     const Braces& braces) {
+  while (start < line.size()) {
+    const std::size_t at = braces.FirstFrom(start);
+    if (at >= line.size()) break;
     if (at + 3 < line.size() && line[at + 3] == '}') return at;
     start = at + 1;
   }
   return line.size();
+}
+
+std::size_t NextMarkup(std::string_view line, std::size_t start) {
+  return NextMarkup(line, start, SearchedBraces{line});
 }
 
 // The sequences the pairs give: "10" to "15" at 0 to 5 with their codes from the
@@ -64,6 +82,16 @@ int PairIndex(const PairSequences& pairs, std::string_view pair) {
   return pairs.named[index] ? index : 6;
 }
 
+// What a markup's pair gives: the main text colour for "**", else its index in the
+// pair table, noting in allNamed a pair that names no colour.
+constexpr int kMainColour = -1;
+[[gnu::always_inline]] inline int MarkupSequenceIndex(std::string_view pair, bool& allNamed) {
+  if (pair == "**") return kMainColour;
+  const int index = PairIndex(PairSequenceTable(), pair);
+  if (index == 6) allNamed = false;
+  return index;
+}
+
 }  // namespace
 
 std::size_t MaxConvertedBytes(std::size_t lineBytes, std::size_t mainBytes) {
@@ -77,15 +105,10 @@ char* PutConvertedMarkup(char* at, std::string_view line, std::string_view mainS
     std::size_t markup = NextMarkup(line, from);
     at = PutBytes(at, line.substr(from, markup - from));
     if (markup == line.size()) break;
-    std::string_view colour = line.substr(markup + 1, 2);
-    if (colour == "**") {
-      at = PutBytes(at, mainSequence);
-    } else {
-      const PairSequences& pairs = PairSequenceTable();
-      int index = PairIndex(pairs, colour);
-      if (index == 6) allNamed = false;
-      at = PutBytes(at, pairs.sequences[index]);
-    }
+    const int index = MarkupSequenceIndex(line.substr(markup + 1, 2), allNamed);
+    at =
+        PutBytes(at, index == kMainColour ? mainSequence
+                                          : std::string_view(PairSequenceTable().sequences[index]));
     from = markup + kMarkupLength;
   }
   return at;
@@ -139,25 +162,22 @@ const std::array<PaddedSequence, 7>& PaddedPairSequences() {
   return padded;
 }
 
-// The markup of a slot's text, by NextMarkup's rule with the "{" bytes found at once:
-// a "{" three bytes before a "}" inside the text begins a markup, and the next one is
-// looked for after it; putMarkup(at, pair) puts what a markup of that pair gives.
+// The markup of a slot's text by NextMarkup, the slot's "{" bytes found at once;
+// putMarkup(at, pair) puts what a markup of that pair gives.
 template <typename PutMarkup>
 char* PutSlotMarkup(char* at, const char* slot, std::size_t length, PutMarkup putMarkup) {
   const SlotCopy copy(slot);
-  const char* text = copy.bytes.data();
-  const ByteMask braces = WantedBytes<kSlotWidth>(text, kMarkupStart);
+  const std::string_view text(copy.bytes.data(), length);
+  const ByteMask braces = WantedBytes<kSlotWidth>(copy.bytes.data(), kMarkupStart);
   std::size_t from = 0;
-  for (std::size_t look = 0;;) {
-    const std::size_t brace = braces.FirstFrom(look);
-    if (brace >= length) break;
-    look = brace + 1;
-    if (brace + 3 >= length || text[brace + 3] != '}') continue;
-    at = PutRun(at, text + from, brace - from);
-    at = putMarkup(at, std::string_view(text + brace + 1, 2));
-    from = look = brace + kMarkupLength;
+  while (from < length) {
+    const std::size_t markup = NextMarkup(text, from, braces);
+    at = PutRun(at, text.data() + from, markup - from);
+    if (markup == length) break;
+    at = putMarkup(at, text.substr(markup + 1, 2));
+    from = markup + kMarkupLength;
   }
-  return PutRun(at, text + from, length - from);
+  return at;
 }
 
 }  // namespace
@@ -174,10 +194,8 @@ char* SlotMarkup::PutMainSequence(char* at) const { return PutSequence(at, main_
 char* SlotMarkup::PutConverted(char* at, const char* slot, std::size_t length,
                                bool& allNamed) const {
   return PutSlotMarkup(at, slot, length, [&](char* to, std::string_view pair) {
-    if (pair == "**") return PutSequence(to, main_);
-    const int index = PairIndex(PairSequenceTable(), pair);
-    if (index == 6) allNamed = false;
-    return PutSequence(to, pairs_[static_cast<std::size_t>(index)]);
+    const int index = MarkupSequenceIndex(pair, allNamed);
+    return PutSequence(to, index == kMainColour ? main_ : pairs_[static_cast<std::size_t>(index)]);
   });
 }
 
@@ -208,7 +226,9 @@ std::string_view FirstMarkupNamingNoColour(std::string_view line) {
     std::size_t markup = NextMarkup(line, at);
     if (markup == line.size()) break;
     std::string_view colour = line.substr(markup + 1, 2);
-    if (colour != "**" && PairIndex(PairSequenceTable(), colour) == 6) {
+    bool named = true;
+    MarkupSequenceIndex(colour, named);
+    if (!named) {
       return line.substr(markup, kMarkupLength);
     }
     at = markup + kMarkupLength;
