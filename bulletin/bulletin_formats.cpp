@@ -32,4 +32,11 @@ std::vector<std::span<const BulletinFormat>> BulletinStages() {
   return stages;
 }
 
+bool StageReadsOutputs(std::span<const BulletinFormat> stage) {
+  for (const BulletinFormat& bulletin : stage) {
+    if (bulletin.extension == nullptr) return true;
+  }
+  return false;
+}
+
 }  // namespace heraldn

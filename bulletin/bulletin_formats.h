@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "bulletin/block_pipeline.h"
+#include "bulletin/block_writer.h"
 #include "bulletin/item_format.h"
 #include "config/output_settings_record.h"
 #include "config/settings_record.h"
@@ -97,5 +97,8 @@ inline constexpr std::array kBulletinFormats{
 
 // The run's bulletin stages in order: each a row and the rows written in its stage.
 std::vector<std::span<const BulletinFormat>> BulletinStages();
+// Whether a stage reads record 2 of heraldn.dat: only a bulletin named by a key of
+// its own needs it, so a stage of the others reads heraldn.dat as it always has.
+bool StageReadsOutputs(std::span<const BulletinFormat> stage);
 
 }  // namespace heraldn

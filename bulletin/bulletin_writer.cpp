@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "bulletin/block_pipeline.h"
+#include "bulletin/block_writer.h"
+#include "bulletin/bulletin_target.h"
 #include "bulletin/header_box.h"
 #include "bulletin/item_format.h"
 #include "bulletin/markup.h"
@@ -24,7 +25,6 @@
 #include "support/files/replacement_file.h"
 #include "support/files/whole_file.h"
 #include "support/os/fd.h"
-#include "support/os/ordered_work.h"
 #include "support/report/console.h"
 #include "support/report/diagnostics.h"
 #include "support/report/run_error.h"
@@ -32,8 +32,6 @@
 namespace heraldn {
 
 namespace {
-
-constexpr std::string_view kTemporarySuffix = "~new";
 
 std::string NewsSourceDisplayName() { return DisplayName(ResolveName(kNewsSource)); }
 
@@ -61,89 +59,6 @@ class NewsReports final : public ItemReports {
   std::optional<std::string> newsName_;
 };
 
-// How a bulletin name that reaches one of the board's own files, or another bulletin
-// of the run, is refused.
-constexpr std::string_view kReplacesBoardFile = "would replace the board's own ";
-constexpr std::string_view kReplacesBulletin = "would replace the run's bulletin ";
-
-// A name that cannot be a bulletin is the configuration's fault: the error names the
-// key and its line in heraldn.cfg.
-void BlameConfiguration(RunError& error, const SettingsRecord& settings,
-                        const BulletinFormat& bulletin, const Text& name) {
-  ErrorContext& context = error.context();
-  const char* extensionKey = bulletin.extensionKey;
-  Text path = Trim(settings.outputPath.GetText());
-  Text extension = name.substr(name.rfind('.') + 1);
-  // A "*" or "?" that only the extension holds is the extension's fault; a key that
-  // gives the whole name is the one to blame.
-  bool inExtension = error.number() == kBadFileName && path.find_first_of("*?") == Text::npos &&
-                     extension.find_first_of("*?") != Text::npos;
-  // Only the key of a file made from the ANSI bulletin can make it reach another.
-  const bool replacesBulletin =
-      error.number() == kBadFileName && context.message.rfind(kReplacesBulletin, 0) == 0;
-  inExtension = inExtension || replacesBulletin;
-  // An extension of a key of its own may name a directory, which is then its fault.
-  inExtension = inExtension || (bulletin.extension == nullptr && error.number() == kPathNotFound &&
-                                extension.find_first_of("/\\") != Text::npos);
-  const char* key = inExtension || bulletin.wholeName ? extensionKey : "PATHTOFILE";
-  const Text& value = bulletin.wholeName ? name : (inExtension ? extension : path);
-  std::string message = std::string(key) + " " + Quoted(value) + ": ";
-  if (error.number() == kPathNotFound) {
-    message += "the directory of the bulletin " + Quoted(name) + " does not exist";
-  } else if (replacesBulletin || (error.number() == kBadFileName &&
-                                  context.message.rfind(kReplacesBoardFile, 0) == 0)) {
-    message += "the bulletin " + Quoted(name) + " " + context.message;
-  } else {
-    message += context.message;
-  }
-  context.file = kConfigurationFile;
-  context.line = ConfigurationLine(key);
-  if (context.line == 0) context.line = ConfigurationLine(extensionKey);
-  context.message = std::move(message);
-}
-
-// A bulletin written over one of these would destroy the news, the archive or the
-// run's own files, or later be taken for one of them.
-void RefuseBoardFileName(const ResolvedName& name) {
-  for (const char* boardFile :
-       {kNewsSource, kArchive, kConfigurationFile, kSettingsFile, kItemFile}) {
-    if (NamesReachSameFile(name, ResolveName(boardFile))) {
-      ErrorStop(kBadFileName,
-                {DisplayName(name), 0, 0, std::string(kReplacesBoardFile) + boardFile});
-    }
-  }
-}
-
-// The bulletin's name resolved once; a name that cannot be a bulletin is blamed on
-// the configuration.
-// A file made from the ANSI bulletin (a row without an extension field of its own)
-// written over another bulletin of the run would take that bulletin's place.
-void RefuseOtherBulletinName(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
-                             const BulletinFormat& bulletin, const ResolvedName& name) {
-  if (bulletin.extension != nullptr) return;
-  for (const BulletinFormat& other : kBulletinFormats) {
-    if (&other == &bulletin) continue;
-    const Text otherName = other.NameIn(settings, outputs);
-    if (!otherName.empty() && NamesReachSameFile(name, ResolveName(otherName))) {
-      ErrorStop(kBadFileName,
-                {DisplayName(name), 0, 0, std::string(kReplacesBulletin) + otherName});
-    }
-  }
-}
-
-ResolvedName BulletinTarget(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
-                            const BulletinFormat& bulletin, const Text& nameText) {
-  try {
-    ResolvedName name = ResolveName(nameText);
-    RefuseBoardFileName(name);
-    RefuseOtherBulletinName(settings, outputs, bulletin, name);
-    return name;
-  } catch (RunError& error) {
-    BlameConfiguration(error, settings, bulletin, nameText);
-    throw;
-  }
-}
-
 // The bytes of a bulletin this run wrote, as they stand, to file.
 void CopyBulletin(const ResolvedName& from, ReplacementFile& file) {
   Fd source(open(from.path.c_str(), O_RDONLY | O_CLOEXEC | OpenFlagsFor(from)));
@@ -153,7 +68,9 @@ void CopyBulletin(const ResolvedName& from, ReplacementFile& file) {
 
 }  // namespace
 
-SharedByBulletins::SharedByBulletins() : pipeline_(OrderedWork::HelpersForThisMachine()) {}
+SharedByBulletins::SharedByBulletins() = default;
+
+SharedByBulletins::~SharedByBulletins() = default;
 
 const ResolvedName* SharedByBulletins::SameBytesAs(const BulletinFormat& bulletin) const {
   for (const Written& earlier : written_) {
@@ -170,8 +87,10 @@ void SharedByBulletins::Add(const BulletinFormat& bulletin, const ResolvedName& 
 
 namespace {
 
-void WriteBulletinFrom(const SettingsRecord& settings, const OutputSettingsRecord& outputs,
-                       const BulletinFormat& bulletin, SharedByBulletins* shared) {
+void WriteBulletinFrom(const BoardSettings& board, const BulletinFormat& bulletin,
+                       SharedByBulletins* shared) {
+  const SettingsRecord& settings = board.settings;
+  const OutputSettingsRecord& outputs = board.outputs;
   const Text nameText = bulletin.NameIn(settings, outputs);
   if (nameText.empty()) return;
   const ResolvedName name = BulletinTarget(settings, outputs, bulletin, nameText);
@@ -181,15 +100,20 @@ void WriteBulletinFrom(const SettingsRecord& settings, const OutputSettingsRecor
   }
   WriteText("Now creating " + nameText);
   {
-    std::optional<ReplacementFile> created;
+    std::unique_ptr<ReplacementFile> created =
+        shared != nullptr ? shared->ahead().Take(bulletin, board, name) : nullptr;
+    const bool madeAhead = created != nullptr;
     try {
-      created.emplace(name, Text(LastComponent(name)) + Text(kTemporarySuffix));
+      if (!madeAhead) created = std::make_unique<ReplacementFile>(name, TemporaryName(name));
     } catch (RunError& error) {
       if (error.number() == kPathNotFound) BlameConfiguration(error, settings, bulletin, nameText);
       throw;
     }
     ReplacementFile& file = *created;
-    if (const ResolvedName* same = shared != nullptr ? shared->SameBytesAs(bulletin) : nullptr) {
+    if (madeAhead) {
+      // Its bytes are in the file already, made as this turn would make them.
+    } else if (const ResolvedName* same =
+                   shared != nullptr ? shared->SameBytesAs(bulletin) : nullptr) {
       // A format is the same bytes from the same settings and items, and what the
       // items could stop or warn at, the bulletin written before met already.
       CopyBulletin(*same, file);
@@ -199,17 +123,14 @@ void WriteBulletinFrom(const SettingsRecord& settings, const OutputSettingsRecor
       ItemRecordReader items;
       NewsReports reports;
       const std::unique_ptr<ItemFormat> format = bulletin.makeFormat(settings, outputs);
-      std::optional<BlockPipeline> own;
-      BlockPipeline& pipeline = shared != nullptr
-                                    ? shared->pipeline()
-                                    : own.emplace(OrderedWork::HelpersForThisMachine());
+      if (shared != nullptr) shared->ahead().Start(bulletin, board, items);
       file.Write(format->Prologue());
       if (bulletin.makeBytes != nullptr) {
         const std::unique_ptr<BulletinBytes> bytes = bulletin.makeBytes(settings, file);
-        pipeline.WriteItems(items, *format, reports, *bytes);
+        WriteItems(items, *format, reports, *bytes);
         bytes->Finish();
       } else {
-        pipeline.WriteItems(items, *format, reports, file);
+        WriteItems(items, *format, reports, file);
       }
       file.Write(format->Epilogue());
       items.Close();
@@ -227,15 +148,10 @@ void WriteBulletinFrom(const SettingsRecord& settings, const OutputSettingsRecor
 }  // namespace
 
 void WriteBulletinStage(std::span<const BulletinFormat> stage, SharedByBulletins* shared) {
-  // Only a bulletin named by a key of its own needs record 2, so a stage of the
-  // others reads heraldn.dat as it always has.
-  bool ownNames = false;
-  for (const BulletinFormat& bulletin : stage) ownNames = ownNames || bulletin.extension == nullptr;
-  const BoardSettings board = ownNames
+  const BoardSettings board = StageReadsOutputs(stage)
                                   ? ReadSettingsAndOutputs()
                                   : BoardSettings{ReadSettings(), OutputSettingsRecord::None()};
-  for (const BulletinFormat& bulletin : stage)
-    WriteBulletinFrom(board.settings, board.outputs, bulletin, shared);
+  for (const BulletinFormat& bulletin : stage) WriteBulletinFrom(board, bulletin, shared);
 }
 
 void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared) {
@@ -254,8 +170,7 @@ Text CheckBulletin(const SettingsRecord& settings, const OutputSettingsRecord& o
     }
     if (bulletin.checkMore != nullptr) bulletin.checkMore();
     ReplacementFile::CheckTarget(name);
-    const ResolvedName temporary =
-        ResolveBeside(name, Text(LastComponent(name)) + Text(kTemporarySuffix));
+    const ResolvedName temporary = ResolveBeside(name, TemporaryName(name));
     CheckOwnFileRemovable(temporary);
     if (!name.directoryFound || !DirectoryOfExists(name)) {
       RunError missing(kPathNotFound, {DisplayName(temporary), 0, ENOENT, ""}, SourcePlace::Here());

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/block_pipeline.h"
+#include "bulletin/block_writer.h"
 #include "bulletin/bulletin_formats.h"
+#include "bulletin/bulletins_ahead.h"
 #include "config/output_settings_record.h"
 #include "config/settings_record.h"
 #include "news/news_item_record.h"
@@ -26,25 +27,28 @@ namespace heraldn {
 // Every item of news.dat up to the first itemNumber 0, the console showing "Now
 // creating NAME" and " DONE". Without news.txt the old bulletin is deleted and no new
 // one is written; a bulletin the settings ask for none of: nothing at all happens.
-// With shared, the run's bulletins share one block pipeline, and a bulletin whose
-// format a bulletin written before shares is a copy of that one's bytes, which are
-// its own: news.dat is not read for it again.
+// With shared, a bulletin whose format a bulletin written before shares is a copy of
+// that one's bytes, which are its own: news.dat is not read for it again; and the
+// later bulletins may be made ahead while the first is written (BulletinsAhead).
 class SharedByBulletins;
 void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared = nullptr);
 // The bulletins of one stage (BulletinStages), in order, from one read of the
 // settings: the ANSI bulletin and what is made from it.
 void WriteBulletinStage(std::span<const BulletinFormat> stage, SharedByBulletins* shared);
 
-// What a run's bulletins share: the block pipeline, and the bulletins written so far,
-// each with its format and the maker of its bytes.
+// What a run's bulletins share: the bulletins written so far, each with its format
+// and the maker of its bytes, and those made ahead.
 class SharedByBulletins {
  public:
   SharedByBulletins();
+  ~SharedByBulletins();
+  SharedByBulletins(const SharedByBulletins&) = delete;
+  SharedByBulletins& operator=(const SharedByBulletins&) = delete;
 
   // The bulletin written before whose bytes bulletin's would be, if any.
   const ResolvedName* SameBytesAs(const BulletinFormat& bulletin) const;
   void Add(const BulletinFormat& bulletin, const ResolvedName& name);
-  BlockPipeline& pipeline() { return pipeline_; }
+  BulletinsAhead& ahead() { return ahead_; }
 
  private:
   struct Written {
@@ -53,7 +57,7 @@ class SharedByBulletins {
     ResolvedName name;
   };
   std::vector<Written> written_;
-  BlockPipeline pipeline_;
+  BulletinsAhead ahead_;
 };
 
 // For a check: the bulletin's name as the run would write it, "" when the settings

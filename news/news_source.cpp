@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "config/board_files.h"
@@ -469,7 +470,22 @@ int ItemRecordReader::NextBlock(NewsItemRecord* records) {
   return count;
 }
 
-int ItemRecordReader::ItemsInBlock(const NewsItemRecord* records) {
+int DetachedItemRecords::NextBlock(NewsItemRecord* records) {
+  if (ended_) return 0;
+  constexpr std::size_t kBlockBytes = std::size_t{kRecordsPerBlock} * kNewsItemRecordLength;
+  auto* bytes = reinterpret_cast<char*>(records);
+  const ssize_t got = items_.ReadAt(std::int64_t{block_} * std::int64_t{kBlockBytes}, bytes,
+                                    kBlockBytes, knownSize_);
+  if (got < 0) throw std::system_error(static_cast<int>(-got), std::generic_category());
+  // Bytes past the end of news.dat read as zeros: an itemNumber of 0.
+  std::memset(bytes + got, 0, kBlockBytes - static_cast<std::size_t>(got));
+  ++block_;
+  const int count = ItemsInBlock(records);
+  if (count < kRecordsPerBlock) ended_ = true;
+  return count;
+}
+
+int ItemRecordBlocks::ItemsInBlock(const NewsItemRecord* records) {
   int count = 0;
   while (count < kRecordsPerBlock && records[count].itemNumber.Get() != 0) ++count;
   return count;

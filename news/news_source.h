@@ -16,6 +16,7 @@
 #include "support/access/file_names.h"
 #include "support/files/record_file.h"
 #include "support/files/text_input.h"
+#include "support/os/fd.h"
 #include "support/report/run_error.h"
 #include "support/text/text.h"
 
@@ -139,25 +140,33 @@ int ItemFirstLine(int itemNumber);
 // of the page cache, which the writers read back and the run's end deletes faster).
 inline constexpr int kRecordsPerWriteBlock = 320;
 
-// Reads news.dat from record 1 on and stops at the first record whose itemNumber is
-// 0; a record past the end reads as zeros and so ends the list, and a missing
-// news.dat is created empty. One open for the whole list, forty records (about
-// 128 KiB) a read.
-class ItemRecordReader {
+// news.dat's items a block of records at a time, from record 1 on, up to the first
+// record whose itemNumber is 0; a record past the end reads as zeros and so ends the
+// list. Forty records (about 128 KiB) a read.
+class ItemRecordBlocks {
  public:
   static constexpr int kRecordsPerBlock = 40;
 
+  virtual ~ItemRecordBlocks() = default;
+  // The next block of records read into records (room for kRecordsPerBlock): the
+  // items it holds before the list ends, fewer than a block once it has ended.
+  virtual int NextBlock(NewsItemRecord* records) = 0;
+  // The items of a block: those before its first itemNumber 0.
+  static int ItemsInBlock(const NewsItemRecord* records);
+};
+
+// news.dat through the run's file table; a missing news.dat is created empty. One
+// open for the whole list.
+class ItemRecordReader final : public ItemRecordBlocks {
+ public:
   ItemRecordReader();
   // The next item, valid until the next call; nullptr once the list has ended.
   const NewsItemRecord* Next();
-  // The next block of records read into records (room for kRecordsPerBlock): the
-  // items it holds before the list ends, fewer than a block once it has ended.
-  int NextBlock(NewsItemRecord* records);
+  int NextBlock(NewsItemRecord* records) override;
   // For reading the blocks after those read so far on other threads: the file's
   // handle, the number (from 0) of the next block, and how many items a block holds.
   RecordReadHandle Handle() const { return RecordReadHandle(number_); }
   std::int32_t NextBlockNumber() const { return block_; }
-  static int ItemsInBlock(const NewsItemRecord* records);
   void Close();
 
  private:
@@ -167,6 +176,25 @@ class ItemRecordReader {
   int count_ = 0;
   bool ended_ = false;
   std::unique_ptr<NewsItemRecord[]> records_;  // filled by each read
+};
+
+// news.dat through a descriptor of its own, outside the file table: what another
+// thread reads. A failed read throws std::system_error, which names no file: such a
+// reader's failures are the caller's to handle, never reported as they stand.
+class DetachedItemRecords final : public ItemRecordBlocks {
+ public:
+  // The file of handle, from record 1 on, through a duplicate of its descriptor.
+  explicit DetachedItemRecords(const RecordReadHandle& handle)
+      : items_(handle.Duplicate()), knownSize_(handle.KnownSize()) {}
+  // Whether the descriptor could be duplicated.
+  bool Opened() const { return items_.get() >= 0; }
+  int NextBlock(NewsItemRecord* records) override;
+
+ private:
+  Fd items_;
+  std::int64_t knownSize_;
+  std::int32_t block_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace heraldn

@@ -73,6 +73,10 @@ void RecordReadHandle::Fail(int error, SourcePlace where) const {
   FileErrorStop(error, FileAction::kRead, entry_->name, where);
 }
 
+Fd RecordReadHandle::Duplicate() const { return Fd(fcntl(entry_->fd.get(), F_DUPFD_CLOEXEC, 0)); }
+
+std::int64_t RecordReadHandle::KnownSize() const { return entry_->knownSize; }
+
 void WriteRecord(int number, std::int32_t recordNumber, const void* source, SourcePlace where) {
   OpenFile& entry = FileEntry(number, FileKind::kRecord, where);
   if (recordNumber < 1) ErrorStop(kBadRecordNumber, where);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "support/access/file_names.h"
+#include "support/os/fd.h"
 #include "support/report/source_place.h"
 
 namespace heraldn {
@@ -50,6 +51,11 @@ class RecordReadHandle {
   int Read(std::int32_t recordNumber, int count, void* destination) const;
   // The stop ReadRecords gives for a read that failed with error.
   [[noreturn]] void Fail(int error, SourcePlace where = SourcePlace::Here()) const;
+  // A descriptor of the file of its own, for a reader that keeps out of the table;
+  // invalid when the system refuses one.
+  Fd Duplicate() const;
+  // The file's size as the table knows it (Fd::ReadAt's knownEnd).
+  std::int64_t KnownSize() const;
 
  private:
   const OpenFile* entry_;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -98,7 +99,16 @@ ReplacementFile::~ReplacementFile() {
 
 Fd ReplacementFile::CreateTemporary() const { return CreateExclusively(temporary_, O_WRONLY); }
 
-// True unless the listing beside the target shows no spelling of the name at all.
+Fd ReplacementFile::OpenTemporaryToRead() const {
+  return Fd(open(temporary_.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+}
+
+std::int64_t ReplacementFile::SpaceLeft() const {
+  struct statvfs space;
+  if (fstatvfs(fd_.get(), &space) != 0) return -1;
+  return static_cast<std::int64_t>(space.f_bavail) * static_cast<std::int64_t>(space.f_frsize);
+}
+
 bool ReplacementFile::MayBeLeftBehind(const ResolvedName& target, std::string_view name) {
   std::string directory, last;
   SplitPath(target.path, directory, last);

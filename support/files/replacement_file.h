@@ -43,6 +43,17 @@ class ReplacementFile {
   // fails names sourceName) and written.
   void CopyFrom(int source, const ResolvedName& sourceName,
                 SourcePlace where = SourcePlace::Here());
+  // Writes out what is gathered, so that the temporary file holds every byte so far.
+  void WriteOut(SourcePlace where = SourcePlace::Here()) { WriteGathered(where); }
+  // How far the temporary file holds the bytes written so far.
+  std::int64_t WrittenUpTo() const { return gathered_.WrittenUpTo(); }
+  // The temporary file open for reading, from its start: invalid when the open fails.
+  Fd OpenTemporaryToRead() const;
+  // The bytes its file system has free for this process; -1 when it will not tell.
+  std::int64_t SpaceLeft() const;
+  // Whether a temporary file of that name may have been left beside target by a
+  // killed run: true unless the listing there shows no spelling of it at all.
+  static bool MayBeLeftBehind(const ResolvedName& target, std::string_view name);
   // For a file that Flush or a durable Commit will force to disk: its data starts on
   // its way there as it is written.
   void WriteBackEarly() { gathered_.WriteBackEarly(); }
@@ -65,7 +76,6 @@ class ReplacementFile {
   static std::optional<struct stat> CheckedTarget(const ResolvedName& target, SourcePlace where);
   void WriteGathered(SourcePlace where);
   void KeepOwner(const struct stat& old);
-  static bool MayBeLeftBehind(const ResolvedName& target, std::string_view name);
   Fd CreateTemporary() const;
 
   ResolvedName target_;

@@ -31,6 +31,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -67,6 +68,21 @@ static int FindProgram(struct dl_phdr_info* info, size_t size, void* data) {
 static long EnvNumber(const char* name) {
   const char* value = getenv(name);
   return value ? atol(value) : 0;
+}
+
+// The calls are counted in the order one thread makes them: a run under the shim
+// keeps to one processor, where it makes its bulletins one after another.
+__attribute__((constructor)) static void KeepToOneProcessor(void) {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    return;
+  }
 }
 
 static void Start(void) {

@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bulletin/bulletins_ahead.h"
 #include "news/news_item_record.h"
 #include "news/news_source.h"
-#include "support/os/ordered_work.h"
+#include "support/os/processors.h"
 #include "tests/e2e/expiry_board.h"
 #include "tests/e2e/shim_fixture.h"
 
@@ -22,11 +25,22 @@ namespace {
 
 const std::vector<std::string> kBulletins = {"BULL.ANS", "BULL.ASC", "BULL.TXT"};
 
-std::string Configuration() {
-  return CrLfLines({"SYSOP=Sysop", "BBSNAME=Test Board", "PATHTOFILE=BULL", "ANSEXT=ANS",
-                    "ASCIIEXT=ASC", "TEXTEXT=TXT", "USECLEAR=YES", "PAUSECODE=|PA", "BGROUND=1",
-                    "BOXTYPE=2", "BOXCOLOR=9", "HEADERCOLOR=14", "MAINTEXTCOLOR=7",
-                    "RUNATMIDNIGHT=NO", "SEPARATOR=***"});
+// The board's heraldn.cfg, each line of changed in place of the line of its key, or
+// added.
+std::string Configuration(const std::vector<std::string>& changed = {}) {
+  std::vector<std::string> lines = {
+      "SYSOP=Sysop", "BBSNAME=Test Board", "PATHTOFILE=BULL", "ANSEXT=ANS",       "ASCIIEXT=ASC",
+      "TEXTEXT=TXT", "USECLEAR=YES",       "PAUSECODE=|PA",   "BGROUND=1",        "BOXTYPE=2",
+      "BOXCOLOR=9",  "HEADERCOLOR=14",     "MAINTEXTCOLOR=7", "RUNATMIDNIGHT=NO", "SEPARATOR=***"};
+  for (const std::string& change : changed) {
+    const std::string key = change.substr(0, change.find('=') + 1);
+    bool found = false;
+    for (std::string& line : lines) {
+      if (line.rfind(key, 0) == 0) line = change, found = true;
+    }
+    if (!found) lines.push_back(change);
+  }
+  return CrLfLines(lines);
 }
 
 // Item n (from 1): a body of n % 7 lines, some with markup, every fifth naming no
@@ -51,14 +65,43 @@ std::string Items(int from, int to, bool longDateLines = false) {
   return news;
 }
 
+// Enough items for a news.dat worth making the later bulletins ahead.
+constexpr int kItemsMadeAhead =
+    static_cast<int>(BulletinsAhead::kWorthFrom / kNewsItemRecordLength) + 20;
+
 class LargeBoardTest : public ShimFixture {
  protected:
-  RunResult RunNews(const std::string& news, const std::vector<std::string>& shim = {}) {
-    for (const std::string& name : ListFiles()) unlink(PathOf(name).c_str());
-    WriteFile("heraldn.cfg", Configuration());
+  RunResult RunNews(const std::string& news, const std::vector<std::string>& shim = {},
+                    const std::string& configuration = Configuration()) {
+    for (const std::string& name : ListFiles()) std::filesystem::remove_all(PathOf(name));
+    WriteFile("heraldn.cfg", configuration);
     WriteFile("news.txt", news);
     return Run(shim);
   }
+};
+
+// The calling thread limited to its first processor while it lives, and so the
+// runs it starts.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    sched_getaffinity(0, sizeof allowed_, &allowed_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &allowed_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OneProcessor() { sched_setaffinity(0, sizeof allowed_, &allowed_); }
+  OneProcessor(const OneProcessor&) = delete;
+  OneProcessor& operator=(const OneProcessor&) = delete;
+
+ private:
+  cpu_set_t allowed_{};
 };
 
 TEST_F(LargeBoardTest, BulletinsAreThoseOfTheItemsRunAFewAtATime) {
@@ -87,33 +130,86 @@ TEST_F(LargeBoardTest, BulletinsAreThoseOfTheItemsRunAFewAtATime) {
       run.errors);
 }
 
-// A run limited to one processor (taskset, a container's cpuset) starts no helper and
-// makes the same bulletins on its own thread; the run inherits the limit from the
-// thread that starts it.
+// A run limited to one processor (taskset, a container's cpuset) makes its bulletins
+// one after another on its own thread, where one on more makes the later ones ahead:
+// the same bulletins. The run inherits the limit from the thread that starts it.
 TEST_F(LargeBoardTest, ARunOnOneProcessorWritesTheSameBulletins) {
-  RunResult free = RunNews(Items(1, 300));
+  RunResult free = RunNews(Items(1, kItemsMadeAhead));
   ASSERT_EQ(0, free.exitStatus) << free.errors;
   std::vector<std::string> bulletins(kBulletins.size());
   for (std::size_t i = 0; i < kBulletins.size(); ++i) bulletins[i] = ReadFile(kBulletins[i]);
 
-  cpu_set_t allowed;
-  ASSERT_EQ(0, sched_getaffinity(0, sizeof allowed, &allowed));
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &allowed)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
+  RunResult pinned;
+  {
+    OneProcessor one;
+    pinned = RunNews(Items(1, kItemsMadeAhead));
   }
-  ASSERT_EQ(0, sched_setaffinity(0, sizeof one, &one));
-  RunResult pinned = RunNews(Items(1, 300));
-  ASSERT_EQ(0, sched_setaffinity(0, sizeof allowed, &allowed));
   EXPECT_EQ(0, pinned.exitStatus) << pinned.errors;
   EXPECT_EQ(free.output, pinned.output);
   EXPECT_EQ(free.errors, pinned.errors);
   for (std::size_t i = 0; i < kBulletins.size(); ++i) {
     EXPECT_TRUE(bulletins[i] == ReadFile(kBulletins[i])) << kBulletins[i] << " differs";
+  }
+}
+
+// Where the later bulletins are made ahead, each turn still decides for itself. On
+// boards where a turn meets something (a file left behind, a directory in a
+// bulletin's place, a stop in the ANSI bulletin, two bulletins of one name, rows not
+// written) a run on several processors says, stops at and leaves exactly what a run
+// on one does.
+TEST_F(LargeBoardTest, MadeAheadOrOneAfterAnotherARunIsTheSame) {
+  if (UsableProcessors() < 2) GTEST_SKIP() << "on one processor nothing is made ahead";
+  predictRuns_ = false;  // the runs are compared with each other
+  const std::string news = Items(1, kItemsMadeAhead);
+  // Item 300's header is too wide for its box: the ANSI bulletin stops there.
+  const std::string tooWide =
+      Items(1, 299) +
+      CrLfLines({"Posted on the first day", "31 Dec 2078", std::string(40, 'H'), "***"}) +
+      Items(301, kItemsMadeAhead);
+  const struct Case {
+    const char* what;
+    std::vector<std::string> configuration;
+    const std::string& news;
+    std::string leftBehind;  // a file, or a directory when it ends in "/"
+  } kCases[] = {
+      {"as it is", {}, news, ""},
+      {"a temporary file left behind", {}, news, "BULL.ASC~new"},
+      {"the same in another case", {}, news, "bull.asc~NEW"},
+      {"a directory in the ASCII bulletin's place", {}, news, "BULL.ASC/"},
+      {"a directory in the text bulletin's place", {}, news, "BULL.TXT/"},
+      {"a header too wide", {}, tooWide, ""},
+      {"a header too wide and a file left behind", {}, tooWide, "BULL.TXT~new"},
+      {"ANSI and ASCII of one name", {"ASCIIEXT=ANS"}, news, ""},
+      {"ASCII and text of one name", {"TEXTEXT=ASC"}, news, ""},
+      {"no ASCII bulletin", {"ASCIIEXT="}, news, ""},
+      {"no text bulletin", {"TEXTEXT="}, news, ""},
+      {"a UTF-8 variant too", {"UTF8EXT=UTF"}, news, ""},
+      {"the variant over the ASCII bulletin", {"UTF8EXT=ASC"}, news, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    auto run = [&] {
+      for (const std::string& name : ListFiles()) std::filesystem::remove_all(PathOf(name));
+      if (!c.leftBehind.empty() && c.leftBehind.back() == '/') {
+        EXPECT_EQ(0, mkdir(PathOf(c.leftBehind).c_str(), 0755));
+      } else if (!c.leftBehind.empty()) {
+        WriteFile(c.leftBehind, "left by a killed run\r\n");
+      }
+      WriteFile("heraldn.cfg", Configuration(c.configuration));
+      WriteFile("news.txt", c.news);
+      RunResult result = Run();
+      return std::make_pair(result, Files());
+    };
+    std::pair<RunResult, FileMap> pinned;
+    {
+      OneProcessor one;
+      pinned = run();
+    }
+    const std::pair<RunResult, FileMap> free = run();
+    EXPECT_EQ(pinned.first.exitStatus, free.first.exitStatus);
+    EXPECT_EQ(pinned.first.output, free.first.output);
+    EXPECT_EQ(pinned.first.errors, free.first.errors);
+    EXPECT_TRUE(pinned.second == free.second) << "the board's files differ";
   }
 }
 
@@ -187,9 +283,6 @@ TEST_F(LargeBoardTest, HeaderTooWideStopsAtItsItem) {
 // cut short anywhere give the same bulletins, and a disk that fills in the middle of
 // one stops the run there and leaves no part of it.
 TEST_F(LargeBoardTest, BulletinWritesCutShortOrFailingLoseNothing) {
-  if (OrderedWork::HelpersForThisMachine() == 0) {
-    GTEST_SKIP() << "without helpers the bulletins are made a block at a time";
-  }
   predictRuns_ = false;  // the check cannot foresee a full disk
   const std::string news = Items(1, 1000);
   const std::string log = PathOf("calls");

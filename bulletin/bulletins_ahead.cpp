@@ -1,0 +1,317 @@
+#include "bulletin/bulletins_ahead.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "bulletin/block_writer.h"
+#include "bulletin/bulletin_target.h"
+#include "bulletin/item_format.h"
+#include "support/os/processors.h"
+#include "support/report/run_error.h"
+
+namespace heraldn {
+
+namespace {
+
+// A disk with less room than this many times news.dat's size could fill up with the
+// bulletins made at once where one after another would fit: then none is made ahead.
+constexpr std::int64_t kRoomForBulletins = 4;
+
+enum JobState : int { kWaiting, kMade, kFailed };
+
+// What the format notes of an item is the turn's to report, in its order: a bulletin
+// whose items note anything is not made ahead.
+struct NothingToReport final {};
+
+class SilentReports final : public ItemReports {
+ public:
+  void MarkupNamesNoColour(const NewsItemRecord& /*item*/, int /*slot*/) override {
+    throw NothingToReport();
+  }
+  [[noreturn]] void HeaderTooWide(const NewsItemRecord& /*item*/) override {
+    throw NothingToReport();
+  }
+};
+
+// The blocks of a reader, up to the run's call to stop.
+class StoppableBlocks final : public ItemRecordBlocks {
+ public:
+  StoppableBlocks(ItemRecordBlocks& blocks, const std::atomic<bool>& stopping)
+      : blocks_(blocks), stopping_(stopping) {}
+  int NextBlock(NewsItemRecord* records) override {
+    if (stopping_.load(std::memory_order_relaxed)) throw NothingToReport();
+    return blocks_.NextBlock(records);
+  }
+
+ private:
+  ItemRecordBlocks& blocks_;
+  const std::atomic<bool>& stopping_;
+};
+
+// How far a job has come, for its turn and for a copy that follows it: how far its
+// file holds its bytes, and whether it has ended, made or failed.
+class Progress {
+ public:
+  // Tells of the bytes in the file once they grew by a good part since last told:
+  // a copy then follows in a few large steps, each woken once.
+  void Tell(std::int64_t written) {
+    constexpr std::int64_t kStep = 4 * 1024 * 1024;
+    if (written - told_ < kStep) return;
+    told_ = written;
+    {
+      std::lock_guard lock(mutex_);
+      written_ = written;
+    }
+    changed_.notify_all();
+  }
+  void End(bool made) {
+    {
+      std::lock_guard lock(mutex_);
+      state_ = made ? kMade : kFailed;
+    }
+    changed_.notify_all();
+  }
+  // Waits until more than seen is told or the job has ended (or stopping, once
+  // Wake is called): the state and what was told.
+  std::pair<int, std::int64_t> Wait(std::int64_t seen, const std::atomic<bool>& stopping) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+      return state_ != kWaiting || written_ > seen || stopping.load(std::memory_order_relaxed);
+    });
+    return {state_, written_};
+  }
+  // Waits until the job has ended: its state.
+  int WaitForEnd() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return state_ != kWaiting; });
+    return state_;
+  }
+  void Wake() {
+    { std::lock_guard lock(mutex_); }
+    changed_.notify_all();
+  }
+
+ private:
+  std::int64_t told_ = 0;  // the job's own
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int state_ = kWaiting;
+  std::int64_t written_ = 0;
+};
+
+// A bulletin's bytes into its file, each write told to the copies that follow it.
+class ToldBytes final : public BulletinBytes {
+ public:
+  ToldBytes(ReplacementFile& file, Progress& progress) : file_(file), progress_(progress) {}
+  void Write(std::span<const std::string_view> pieces) override {
+    file_.Write(pieces);
+    progress_.Tell(file_.WrittenUpTo());
+  }
+
+ private:
+  ReplacementFile& file_;
+  Progress& progress_;
+};
+
+bool SameSettings(const BoardSettings& first, const BoardSettings& second) {
+  return std::memcmp(&first, &second, sizeof first) == 0;
+}
+
+bool SameBytes(const BulletinFormat& first, const BulletinFormat& second) {
+  return first.makeFormat == second.makeFormat && first.makeBytes == second.makeBytes;
+}
+
+}  // namespace
+
+struct BulletinsAhead::Job {
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  const BulletinFormat* row = nullptr;
+  BoardSettings board;  // as its turn must read them
+  std::unique_ptr<ReplacementFile> file;
+  std::unique_ptr<DetachedItemRecords> records;  // for bytes made from news.dat
+  std::size_t copyOf = kNone;                    // else the job whose bytes it copies
+  Fd source;                                     // that job's file, to read
+  ResolvedName sourceName;
+  Progress progress;
+  bool taken = false;  // by its turn
+  std::thread thread;
+};
+
+BulletinsAhead::BulletinsAhead() = default;
+
+BulletinsAhead::~BulletinsAhead() { StopAll(); }
+
+void BulletinsAhead::Start(const BulletinFormat& current, const BoardSettings& board,
+                           const ItemRecordReader& reader) {
+  if (started_) return;
+  started_ = true;
+  const int processors = UsableProcessors();
+  if (processors < 2) return;
+  follows_ = processors >= 3;
+  const RecordReadHandle items = reader.Handle();
+  if (items.KnownSize() < kWorthFrom) return;
+  try {
+    Plan(current, board, items);
+  } catch (const RunError&) {
+    // Its turn meets the refusal, in its order.
+  }
+  // Signals stay with the run's own thread, whose handlers restore the console.
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  for (const std::unique_ptr<Job>& job : jobs_) {
+    try {
+      job->thread = std::thread([this, &job = *job] { Run(job); });
+    } catch (const std::system_error&) {
+      // A system that refuses a thread: the turns from this one on make their own.
+      job->progress.End(false);
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// The jobs, in the rows' order, up to the first row that cannot be made ahead.
+void BulletinsAhead::Plan(const BulletinFormat& current, const BoardSettings& board,
+                          const RecordReadHandle& items) {
+  // Every bulletin the run names: a file made ahead reaches none but its own.
+  std::vector<std::pair<const BulletinFormat*, ResolvedName>> named;
+  for (const BulletinFormat& row : kBulletinFormats) {
+    const Text name = row.NameIn(board.settings, board.outputs);
+    if (!name.empty()) named.emplace_back(&row, ResolveName(name));
+  }
+  const auto reachesAnother = [&named](const ResolvedName& name, const BulletinFormat* own) {
+    for (const auto& [row, other] : named) {
+      if (row != own && NamesReachSameFile(name, other)) return true;
+    }
+    return false;
+  };
+  bool later = false;
+  for (std::span<const BulletinFormat> stage : BulletinStages()) {
+    if (!later) {
+      later = &current >= stage.data() && &current < stage.data() + stage.size();
+      continue;
+    }
+    const BoardSettings seen{
+        board.settings, StageReadsOutputs(stage) ? board.outputs : OutputSettingsRecord::None()};
+    for (const BulletinFormat& row : stage) {
+      const Text nameText = row.NameIn(seen.settings, seen.outputs);
+      if (nameText.empty()) continue;
+      if (row.makeBytes != nullptr) return;
+      const ResolvedName target = BulletinTarget(seen.settings, seen.outputs, row, nameText);
+      const Text temporaryName = TemporaryName(target);
+      if (reachesAnother(target, &row) ||
+          reachesAnother(ResolveBeside(target, temporaryName), nullptr) ||
+          ReplacementFile::MayBeLeftBehind(target, temporaryName)) {
+        return;
+      }
+      auto job = std::make_unique<Job>();
+      job->row = &row;
+      job->board = seen;
+      for (std::size_t earlier = 0; earlier < jobs_.size(); ++earlier) {
+        if (SameBytes(*jobs_[earlier]->row, row)) {
+          job->copyOf = earlier;
+          break;
+        }
+      }
+      // Bytes the turn would copy from a bulletin the run writes before are not
+      // made ahead.
+      for (const BulletinFormat* row2 = &kBulletinFormats[0]; row2 != stage.data(); ++row2) {
+        if (job->copyOf == Job::kNone && SameBytes(*row2, row)) return;
+      }
+      job->file = std::make_unique<ReplacementFile>(target, temporaryName);
+      if (job->file->SpaceLeft() < kRoomForBulletins * items.KnownSize()) return;
+      if (job->copyOf != Job::kNone) {
+        const Job& from = *jobs_[job->copyOf];
+        job->source = from.file->OpenTemporaryToRead();
+        job->sourceName = from.file->temporary();
+        if (!job->source) return;
+      } else {
+        job->records = std::make_unique<DetachedItemRecords>(items);
+        if (!job->records->Opened()) return;
+      }
+      jobs_.push_back(std::move(job));
+    }
+  }
+}
+
+void BulletinsAhead::Run(Job& job) {
+  bool made = false;
+  try {
+    made = Make(job);
+  } catch (...) {  // NOLINT(bugprone-empty-catch): its turn makes it again
+  }
+  job.progress.End(made);
+}
+
+bool BulletinsAhead::Make(Job& job) {
+  if (job.copyOf != Job::kNone) {
+    // The bytes are copied as they reach the file they copy, and the rest once it is
+    // complete.
+    Progress& from = jobs_[job.copyOf]->progress;
+    // On two processors the copy waits for the whole: three threads would take turns.
+    if (!follows_ && from.WaitForEnd() != kMade) return false;
+    for (std::int64_t seen = 0;;) {
+      const auto [state, written] = from.Wait(seen, stopping_);
+      if (state == kFailed || stopping_.load(std::memory_order_relaxed)) return false;
+      job.file->CopyFrom(job.source.get(), job.sourceName);
+      if (state == kMade) break;
+      seen = written;
+    }
+  } else {
+    const std::unique_ptr<ItemFormat> format =
+        job.row->makeFormat(job.board.settings, job.board.outputs);
+    SilentReports reports;
+    StoppableBlocks blocks(*job.records, stopping_);
+    ToldBytes bytes(*job.file, job.progress);
+    const std::string_view prologue = format->Prologue();
+    const std::string_view epilogue = format->Epilogue();
+    bytes.Write(std::span(&prologue, 1));
+    WriteItems(blocks, *format, reports, bytes);
+    bytes.Write(std::span(&epilogue, 1));
+  }
+  // A copy of these bytes reads them from the file.
+  job.file->WriteOut();
+  return true;
+}
+
+std::unique_ptr<ReplacementFile> BulletinsAhead::Take(const BulletinFormat& row,
+                                                      const BoardSettings& board,
+                                                      const ResolvedName& name) {
+  for (const std::unique_ptr<Job>& job : jobs_) {
+    if (job->row != &row || job->file == nullptr) continue;
+    bool made = SameSettings(job->board, board) && job->file->target().path == name.path &&
+                (job->copyOf == Job::kNone || jobs_[job->copyOf]->taken);
+    made = made && job->progress.WaitForEnd() == kMade;
+    if (made) {
+      job->taken = true;
+      return std::move(job->file);
+    }
+    // The board is not as the bytes were made for: nothing made ahead is taken.
+    StopAll();
+    break;
+  }
+  return nullptr;
+}
+
+void BulletinsAhead::StopAll() {
+  stopping_.store(true, std::memory_order_relaxed);
+  // A copy waiting for bytes that will not come is woken to stop.
+  for (const std::unique_ptr<Job>& job : jobs_) job->progress.Wake();
+  for (const std::unique_ptr<Job>& job : jobs_) {
+    if (job->thread.joinable()) job->thread.join();
+  }
+  jobs_.clear();
+}
+
+}  // namespace heraldn
