@@ -155,11 +155,11 @@ void BulletinsAhead::Start(const BulletinFormat& current, const BoardSettings& b
                            const ItemRecordReader& reader) {
   if (started_) return;
   started_ = true;
+  const RecordReadHandle items = reader.Handle();
+  if (items.KnownSize() < kWorthFrom) return;
   const int processors = UsableProcessors();
   if (processors < 2) return;
   follows_ = processors >= 3;
-  const RecordReadHandle items = reader.Handle();
-  if (items.KnownSize() < kWorthFrom) return;
   try {
     Plan(current, board, items);
   } catch (const RunError&) {
