@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -224,11 +225,12 @@ void BulletinsAhead::Plan(const BulletinFormat& current, const BoardSettings& bo
           break;
         }
       }
-      // Bytes the turn would copy from a bulletin the run writes before are not
-      // made ahead.
-      for (const BulletinFormat* row2 = &kBulletinFormats[0]; row2 != stage.data(); ++row2) {
-        if (job->copyOf == Job::kNone && SameBytes(*row2, row)) return;
-      }
+      // Bytes its turn would copy from a bulletin written before are made ahead only
+      // as a copy of one made ahead itself.
+      const bool copiesWritten = std::any_of(named.begin(), named.end(), [&](const auto& other) {
+        return other.first < stage.data() && SameBytes(*other.first, row);
+      });
+      if (job->copyOf == Job::kNone && copiesWritten) return;
       job->file = std::make_unique<ReplacementFile>(target, temporaryName);
       if (job->file->SpaceLeft() < kRoomForBulletins * items.KnownSize()) return;
       if (job->copyOf != Job::kNone) {
