@@ -3,10 +3,15 @@
 // must come out as they do for the same items run a few at a time.
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -210,6 +215,61 @@ TEST_F(LargeBoardTest, MadeAheadOrOneAfterAnotherARunIsTheSame) {
     EXPECT_EQ(pinned.first.output, free.first.output);
     EXPECT_EQ(pinned.first.errors, free.first.errors);
     EXPECT_TRUE(pinned.second == free.second) << "the board's files differ";
+  }
+}
+
+// On a disk with little room, where the old bulletins still take theirs, a run on
+// several processors makes nothing ahead that a run on one would find no room for:
+// it stops where that one stops, or not at all. Needs the right to mount.
+TEST_F(LargeBoardTest, OnANearlyFullDiskARunIsTheSameOnAnyProcessors) {
+  if (UsableProcessors() < 2) GTEST_SKIP() << "on one processor nothing is made ahead";
+  predictRuns_ = false;  // the runs are compared with each other
+  const std::string home = board_;
+  const std::string disk = PathOf("disk");
+  ASSERT_EQ(0, mkdir(disk.c_str(), 0755));
+  if (mount("heraldn-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=24m,mode=0700") !=
+      0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  board_ = disk;
+  struct Unmount {
+    std::string& board;
+    std::string home;
+    ~Unmount() {
+      if (umount2(board.c_str(), MNT_DETACH) != 0) ADD_FAILURE() << "umount " << board;
+      board = home;
+    }
+  } unmount{board_, home};
+  // The old bulletins, of other items, are on the disk as the runs start.
+  ASSERT_EQ(0, RunNews(Items(kItemsMadeAhead, 2 * kItemsMadeAhead)).exitStatus);
+  const FileMap old = Files();
+  const std::string padding = PathOf("padding");
+  const auto run = [&](std::uint64_t room) {
+    for (const std::string& name : ListFiles()) unlink(PathOf(name).c_str());
+    for (const auto& [name, bytes] : old) WriteFile(name, bytes);
+    WriteFile("news.txt", Items(1, kItemsMadeAhead));
+    struct statvfs space;
+    EXPECT_EQ(0, statvfs(disk.c_str(), &space));
+    const std::uint64_t free = space.f_bavail * space.f_frsize;
+    WriteFile("padding", std::string(free > room ? free - room : 0, 'p'));
+    RunResult result = Run();
+    unlink(padding.c_str());
+    return std::make_pair(result, Files());
+  };
+  constexpr std::uint64_t kKiB = 1024;
+  for (std::uint64_t room = 1000 * kKiB; room <= 2000 * kKiB; room += 40 * kKiB) {
+    SCOPED_TRACE(std::to_string(room / kKiB) + " KiB free");
+    std::pair<RunResult, FileMap> pinned;
+    {
+      OneProcessor one;
+      pinned = run(room);
+    }
+    const std::pair<RunResult, FileMap> free = run(room);
+    EXPECT_EQ(pinned.first.exitStatus, free.first.exitStatus);
+    EXPECT_EQ(pinned.first.output, free.first.output);
+    EXPECT_EQ(pinned.first.errors, free.first.errors);
+    EXPECT_TRUE(pinned.second == free.second) << "the board's files differ";
+    if (HasFailure()) return;
   }
 }
 
