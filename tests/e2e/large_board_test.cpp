@@ -339,7 +339,7 @@ TEST_F(LargeBoardTest, HeaderTooWideStopsAtItsItem) {
   for (const std::string& name : kBulletins) EXPECT_FALSE(Exists(name)) << name;
 }
 
-// The bulletins go out in large writes made of the bytes of several blocks: writes
+// The bulletins go out in large writes of the items of several blocks: writes
 // cut short anywhere give the same bulletins, and a disk that fills in the middle of
 // one stops the run there and leaves no part of it.
 TEST_F(LargeBoardTest, BulletinWritesCutShortOrFailingLoseNothing) {
@@ -351,16 +351,19 @@ TEST_F(LargeBoardTest, BulletinWritesCutShortOrFailingLoseNothing) {
   for (std::size_t i = 0; i < kBulletins.size(); ++i) whole[i] = ReadFile(kBulletins[i]);
   std::ifstream in(log);
   int point = 0;
-  int pieceWrites = 0;
+  int bulletinWrites = 0;
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
-    std::string number, call;
-    fields >> number >> call;
-    if (call == "pwritev" && ++pieceWrites == 4) point = std::stoi(number);
+    std::string number, call, file;
+    fields >> number >> call >> file;
+    if ((call == "pwrite" || call == "pwritev") && file.rfind("BULL.", 0) == 0 &&
+        ++bulletinWrites == 4) {
+      point = std::stoi(number);
+    }
   }
   in.close();
   unlink(log.c_str());
-  ASSERT_NE(0, point) << "the bulletins are written in fewer than four writes of pieces";
+  ASSERT_NE(0, point) << "the bulletins are written in fewer than four writes";
 
   RunResult cut = RunNews(news, {"FAULT_SHIM_SHORT_WRITES=1000"});
   ASSERT_EQ(0, cut.exitStatus) << cut.errors;
