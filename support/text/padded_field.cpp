@@ -1,6 +1,7 @@
 #include "support/text/padded_field.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <string_view>
@@ -9,10 +10,24 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "support/text/text.h"
 
 namespace heraldn {
+
+namespace {
+
+// Where step (from 0) of steps of 32 bytes starts in a field of Width bytes: the last
+// one ends with the field.
+template <std::size_t Width>
+constexpr std::size_t StepStart(std::size_t step) {
+  return std::min(step * 32, Width - 32);
+}
+
+}  // namespace
 
 #if defined(__SSE2__)
 
@@ -79,15 +94,87 @@ ByteMask WantedInEverySixteen(const char* field, char wanted, std::index_sequenc
 
 #endif
 
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define HERALDN_THIRTY_TWO_BYTE_STEPS 1
+
+// Where the processor has AVX2, thirty-two bytes a step: a field of 90 bytes in three.
+// The last step overlaps the one before; the text ends in the last step that holds a
+// byte other than the blank.
+// The blanks of the thirty-two bytes from at, as bits, and the wanted bytes gathered
+// in found.
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t TextOfThirtyTwo(
+    const char* field, std::size_t at, __m256i wanted, __m256i& found) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(field + at));
+  found = _mm256_or_si256(found, _mm256_cmpeq_epi8(bytes, wanted));
+  return ~static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(kBlank))));
+}
+
+template <std::size_t Width, std::size_t... Step>
+__attribute__((target("avx2"), always_inline)) inline PaddedFieldScan ScanEveryThirtyTwo(
+    const char* field, char wanted, std::index_sequence<Step...> /*steps*/) {
+  const __m256i wantedBytes = _mm256_set1_epi8(wanted);
+  __m256i found = _mm256_setzero_si256();
+  const std::array<std::uint32_t, sizeof...(Step)> text{
+      TextOfThirtyTwo(field, StepStart<Width>(Step), wantedBytes, found)...};
+  std::size_t length = 0;
+  for (std::size_t step = sizeof...(Step); step-- > 0;) {
+    if (text[step] != 0) {
+      length = StepStart<Width>(step) + static_cast<std::size_t>(std::bit_width(text[step]));
+      break;
+    }
+  }
+  return {length, _mm256_testz_si256(found, found) == 0};
+}
+
 template <std::size_t Width>
-PaddedFieldScan ScanPaddedField(const char* field, char wanted) {
-  static_assert(Width >= 16 && Width <= 128);
+__attribute__((target("avx2"))) PaddedFieldScan ScanThirtyTwoBytesAStep(const char* field,
+                                                                        char wanted) {
+  return ScanEveryThirtyTwo<Width>(field, wanted, std::make_index_sequence<(Width + 31) / 32>());
+}
+
+#endif
+
+// The scan in steps of sixteen bytes, or of one where there is no SSE2.
+template <std::size_t Width>
+PaddedFieldScan ScanSixteenBytesAStep(const char* field, char wanted) {
 #if defined(__SSE2__)
   return ScanEverySixteen<Width>(field, wanted, std::make_index_sequence<(Width + 15) / 16>());
 #else
   std::string_view text = TrimRightView(std::string_view(field, Width));
   return {text.size(), text.find(wanted) != std::string_view::npos};
 #endif
+}
+
+using FieldScan = PaddedFieldScan (*)(const char* field, char wanted);
+
+// The widest steps the processor has, chosen once.
+template <std::size_t Width>
+FieldScan WidestScan() {
+#if defined(HERALDN_THIRTY_TWO_BYTE_STEPS)
+  if constexpr (Width > 32) {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2") != 0) return &ScanThirtyTwoBytesAStep<Width>;
+  }
+#endif
+  return &ScanSixteenBytesAStep<Width>;
+}
+
+template <std::size_t Width>
+FieldScan fieldScan = WidestScan<Width>();
+
+}  // namespace
+
+void UseSixteenByteStepsForTest(bool sixteen) {
+  fieldScan<90> = sixteen ? &ScanSixteenBytesAStep<90> : WidestScan<90>();
+}
+
+template <std::size_t Width>
+PaddedFieldScan ScanPaddedField(const char* field, char wanted) {
+  static_assert(Width >= 16 && Width <= 128);
+  return fieldScan<Width>(field, wanted);
 }
 
 template <std::size_t Width>

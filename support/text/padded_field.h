@@ -37,6 +37,9 @@ struct ByteMask {
 // text never hold it. Made for the widths of news.dat's fields (padded_field.cpp).
 template <std::size_t Width>
 PaddedFieldScan ScanPaddedField(const char* field, char wanted);
+// The scan takes thirty-two bytes a step where the processor has AVX2; for tests,
+// sixteen (SSE2) all the same.
+void UseSixteenByteStepsForTest(bool sixteen);
 // Where the byte wanted stands in such a field.
 template <std::size_t Width>
 ByteMask WantedBytes(const char* field, char wanted);

@@ -12,13 +12,19 @@ namespace {
 
 constexpr std::size_t kWidth = 90;
 
-// The plain rule the scan stands in for: TrimRightView, then a search.
+// The plain rule the scan stands in for: TrimRightView, then a search; in steps of
+// thirty-two bytes where the processor has them, and of sixteen.
 void ExpectSameAsTrimAndFind(const std::string& field) {
   ASSERT_EQ(kWidth, field.size());
   std::string_view trimmed = TrimRightView(field);
-  PaddedFieldScan scan = ScanPaddedField<kWidth>(field.data(), '{');
-  EXPECT_EQ(trimmed.size(), scan.length) << '"' << field << '"';
-  EXPECT_EQ(trimmed.find('{') != std::string_view::npos, scan.holdsWanted) << '"' << field << '"';
+  for (bool sixteen : {false, true}) {
+    UseSixteenByteStepsForTest(sixteen);
+    PaddedFieldScan scan = ScanPaddedField<kWidth>(field.data(), '{');
+    UseSixteenByteStepsForTest(false);
+    EXPECT_EQ(trimmed.size(), scan.length) << '"' << field << '"' << (sixteen ? ", 16" : "");
+    EXPECT_EQ(trimmed.find('{') != std::string_view::npos, scan.holdsWanted)
+        << '"' << field << '"' << (sixteen ? ", 16" : "");
+  }
 }
 
 std::string Padded(std::string text) {
@@ -27,9 +33,10 @@ std::string Padded(std::string text) {
 }
 
 TEST(PaddedFieldTest, TextEndingAtEverySixteenBytesEdge) {
-  // The field is read sixteen bytes at a time, the last sixteen overlapping: the text
-  // ends on each side of every edge, with a "{" there too.
-  for (std::size_t end : {0, 1, 15, 16, 17, 47, 48, 49, 63, 64, 65, 73, 74, 75, 79, 80, 89, 90}) {
+  // The field is read sixteen or thirty-two bytes at a time, the last step overlapping:
+  // the text ends on each side of every edge, with a "{" there too.
+  for (std::size_t end : {0,  1,  15, 16, 17, 31, 32, 33, 47, 48, 49, 57,
+                          58, 59, 63, 64, 65, 73, 74, 75, 79, 80, 89, 90}) {
     for (char last : {'x', '{', '\t', '\0', '\xff'}) {
       if (end == 0) {
         ExpectSameAsTrimAndFind(Padded(""));
