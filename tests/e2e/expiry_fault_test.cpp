@@ -7,7 +7,6 @@
 // points are those of the rewrite, from the settings read before it to the import
 // after it, as a logged undisturbed run numbers them.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -375,23 +374,9 @@ TEST_F(ExpiryFaultTest, RewriteMakesEachStepDurableBeforeTheNext) {
 TEST_F(ExpiryFaultTest, SmallTmpfsFullAtEveryPage) {
   predictRuns_ = false;  // only writing can find a full disk
   const Board& board = kBoards[0];
-  const std::string home = board_;
-  const std::string disk = PathOf("disk");
-  ASSERT_EQ(0, mkdir(disk.c_str(), 0755));
-  // A tmpfs root is open to all by default; a board of root's must not be.
-  if (mount("heraldn-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k,mode=0700") !=
-      0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-  }
-  board_ = disk;
-  struct Unmount {
-    std::string& board;
-    std::string home;
-    ~Unmount() {
-      if (umount2(board.c_str(), MNT_DETACH) != 0) ADD_FAILURE() << "umount " << board;
-      board = home;
-    }
-  } unmount{board_, home};
+  const TmpfsBoard tmpfs(board_, "512k");
+  if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.Refusal();
+  const std::string& disk = tmpfs.disk();
 
   const FileMap end = CleanEnd(board);
   const std::string padding = PathOf("padding");

@@ -3,7 +3,6 @@
 // must come out as they do for the same items run a few at a time.
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -224,22 +223,9 @@ TEST_F(LargeBoardTest, MadeAheadOrOneAfterAnotherARunIsTheSame) {
 TEST_F(LargeBoardTest, OnANearlyFullDiskARunIsTheSameOnAnyProcessors) {
   if (UsableProcessors() < 2) GTEST_SKIP() << "on one processor nothing is made ahead";
   predictRuns_ = false;  // the runs are compared with each other
-  const std::string home = board_;
-  const std::string disk = PathOf("disk");
-  ASSERT_EQ(0, mkdir(disk.c_str(), 0755));
-  if (mount("heraldn-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=24m,mode=0700") !=
-      0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-  }
-  board_ = disk;
-  struct Unmount {
-    std::string& board;
-    std::string home;
-    ~Unmount() {
-      if (umount2(board.c_str(), MNT_DETACH) != 0) ADD_FAILURE() << "umount " << board;
-      board = home;
-    }
-  } unmount{board_, home};
+  const TmpfsBoard tmpfs(board_, "24m");
+  if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.Refusal();
+  const std::string& disk = tmpfs.disk();
   // The old bulletins, of other items, are on the disk as the runs start.
   ASSERT_EQ(0, RunNews(Items(kItemsMadeAhead, 2 * kItemsMadeAhead)).exitStatus);
   const FileMap old = Files();

@@ -2,7 +2,13 @@
 // settings, its log of counted calls, and the board's files to compare afterwards.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fstream>
 #include <map>
@@ -47,6 +53,44 @@ class ShimFixture : public BoardFixture {
     unlink(log.c_str());
     return lines;
   }
+};
+
+// The board moved onto a tmpfs of its own of size ("512k") while this lives, for a
+// disk that really fills; the tmpfs is root's and open to root alone, as a tmpfs
+// root is open to all by default and a board of root's must not be. Needs the right
+// to mount: mounted() tells.
+class TmpfsBoard {
+ public:
+  TmpfsBoard(std::string& board, const std::string& size)
+      : board_(board), home_(board), disk_(board + "/disk") {
+    if (mkdir(disk_.c_str(), 0755) != 0) return;
+    const std::string options = "size=" + size + ",mode=0700";
+    if (mount("heraldn-test", disk_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+      error_ = errno;
+      return;
+    }
+    mounted_ = true;
+    board_ = disk_;
+  }
+  ~TmpfsBoard() {
+    if (!mounted_) return;
+    if (umount2(disk_.c_str(), MNT_DETACH) != 0) ADD_FAILURE() << "umount " << disk_;
+    board_ = home_;
+  }
+  TmpfsBoard(const TmpfsBoard&) = delete;
+  TmpfsBoard& operator=(const TmpfsBoard&) = delete;
+
+  bool mounted() const { return mounted_; }
+  // Why the mount failed.
+  std::string Refusal() const { return std::strerror(error_); }
+  const std::string& disk() const { return disk_; }
+
+ private:
+  std::string& board_;
+  std::string home_;
+  std::string disk_;
+  bool mounted_ = false;
+  int error_ = 0;
 };
 
 }  // namespace heraldn::testing
