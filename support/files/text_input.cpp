@@ -337,17 +337,16 @@ bool plainLinesOneByOne = false;
 #if defined(__SSE2__)
 constexpr std::ptrdiff_t kBlockBytes = 64;
 
-// Bit i set where block[i] is below 32.
+// Bit i set where block[i] is below 32. The four steps are written out: as a loop the
+// compiler keeps, each step loads its bytes twice and shifts by a counter.
 [[gnu::always_inline]] inline std::uint64_t ControlBytesOfBlock(const char* block) {
   const __m128i kBelow32 = _mm_set1_epi8(31);
-  std::uint64_t mask = 0;
-  for (int step = 0; step < 4; ++step) {
+  auto stepBits = [kBelow32, block](int step) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * step));
-    auto bits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, kBelow32), bytes)));
-    mask |= static_cast<std::uint64_t>(bits) << (16 * step);
-  }
-  return mask;
+    return static_cast<std::uint64_t>(static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, kBelow32), bytes))));
+  };
+  return stepBits(0) | stepBits(1) << 16 | stepBits(2) << 32 | stepBits(3) << 48;
 }
 
 // The same rule with the bytes below 32 found for 64 bytes at once, so that a line's
