@@ -76,21 +76,12 @@ std::string SeparatorDescription(const Text& separator) {
   return separator.empty() ? "(an empty line)" : Quoted(separator);
 }
 
-// Inline in both readers of lines: it runs for every line of the file.
-[[gnu::always_inline]] inline std::string_view NewsItemReader::ReadLine(Text& spill) {
-  std::string_view line;
-  try {
-    line = lines_.ReadView(spill);
-  } catch (RunError& error) {
-    if (error.number() == kInputPastEndOfFile) EndedInsideItem(error);
-    throw;
-  }
-  // Only a line read byte by byte can hold an LF; one seen where it stands holds no
-  // byte below 32.
-  if (!sawLf_ && line.data() == spill.data() && line.find('\n') != std::string_view::npos) {
-    sawLf_ = true;
-  }
-  return line;
+void NewsItemReader::EndedInsideItemIf(RunError& error) const {
+  if (error.number() == kInputPastEndOfFile) EndedInsideItem(error);
+}
+
+void NewsItemReader::NoteLf(std::string_view line) {
+  if (line.find('\n') != std::string_view::npos) sawLf_ = true;
 }
 
 // next: where the line must stand, right after the line before, for the header to
@@ -204,14 +195,7 @@ std::string_view NewsItemReader::TakePlainBodyLines(bool asWritten) {
   return taken;
 }
 
-bool NewsItemReader::ReadBodyLine(std::string_view& line, Text& spill) {
-  line = ReadLine(spill);
-  // Most lines begin with a byte that begins neither the separator line nor a line
-  // like it, and so are body lines without further looking.
-  if (!line.empty() && !mayBeginSeparator_[static_cast<unsigned char>(line[0])]) {
-    ++bodyLines_;
-    return true;
-  }
+bool NewsItemReader::JudgeBodyLine(std::string_view line) {
   std::string_view trimmed = TrimView(line);
   if (IsTrimmedSeparator(trimmed, separator_)) return false;
   ++bodyLines_;

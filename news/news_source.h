@@ -76,7 +76,17 @@ class NewsItemReader {
   bool ReadBodyLine(Text& line);
   // The same as a view of the line, valid until the next read; spill holds it when
   // it cannot be seen where it was read.
-  bool ReadBodyLine(std::string_view& line, Text& spill);
+  // Inline, with the line reader's fast path: it runs for most lines of the file.
+  [[gnu::always_inline]] bool ReadBodyLine(std::string_view& line, Text& spill) {
+    line = ReadLine(spill);
+    // Most lines begin with a byte that begins neither the separator line nor a line
+    // like it, and so are body lines without further looking.
+    if (!line.empty() && !mayBeginSeparator_[static_cast<unsigned char>(line[0])]) {
+      ++bodyLines_;
+      return true;
+    }
+    return JudgeBodyLine(line);
+  }
   // Takes the body lines that follow where they stand in the read buffer, as long as
   // each is plain (TakePlainLines), and no separator line, nor a line like one: it
   // begins with a byte none of those begins with, or is empty beside a separator
@@ -93,7 +103,24 @@ class NewsItemReader {
   void BeforeRefill(std::function<void()> call) { beforeRefill_ = std::move(call); }
 
  private:
-  std::string_view ReadLine(Text& spill);
+  [[gnu::always_inline]] std::string_view ReadLine(Text& spill) {
+    std::string_view line;
+    try {
+      line = lines_.ReadView(spill);
+    } catch (RunError& error) {
+      EndedInsideItemIf(error);
+      throw;
+    }
+    // Only a line read byte by byte can hold an LF; one seen where it stands holds no
+    // byte below 32.
+    if (!sawLf_ && line.data() == spill.data()) NoteLf(line);
+    return line;
+  }
+  // ReadBodyLine for a line that may be the separator line or look like it.
+  bool JudgeBodyLine(std::string_view line);
+  // Error 62 inside an item is EndedInsideItem.
+  void EndedInsideItemIf(RunError& error) const;
+  void NoteLf(std::string_view line);
   std::string_view ReadHeaderLine(Text& spill, const char*& next);
   // Copies the header lines that stand in the read buffer into their texts.
   void KeepHeaderLines();

@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "support/access/file_names.h"
+#include "support/files/text_line_in_place.h"
 #include "support/report/source_place.h"
 #include "support/text/text.h"
 
 namespace heraldn {
 
-inline constexpr char kCtrlZ = 26;
 // Text input is read through a buffer of this many bytes.
 inline constexpr std::size_t kTextReadBufferBytes = 128 * 1024;
 
@@ -34,7 +34,6 @@ std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where = S
 bool AtEndOfText(int number, SourcePlace where = SourcePlace::Here());
 
 struct OpenFile;
-struct TextInputState;
 
 // One open text input read line by line from one place: its entry is looked up
 // once, not for every line. Valid for as long as the file stays open.
@@ -42,7 +41,11 @@ class TextLineReader {
  public:
   explicit TextLineReader(int number, SourcePlace where = SourcePlace::Here());
   // ReadTextLineView, AtEndOfText, TextLineWasAscii and TextLinesRead of the file.
-  std::string_view ReadView(Text& spill, SourcePlace where = SourcePlace::Here());
+  // Inline: it runs for every line of a file.
+  [[gnu::always_inline]] std::string_view ReadView(Text& spill,
+                                                   SourcePlace where = SourcePlace::Here()) {
+    return text_line::ReadLineView(*text_, spill, where);
+  }
   bool AtEnd(SourcePlace where = SourcePlace::Here());
   bool LastLineAscii() const;
   int LinesRead() const;
