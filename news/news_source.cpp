@@ -86,7 +86,8 @@ void NewsItemReader::NoteLf(std::string_view line) {
 
 // next: where the line must stand, right after the line before, for the header to
 // stand whole in the read buffer; null once it cannot.
-std::string_view NewsItemReader::ReadHeaderLine(Text& spill, const char*& next) {
+[[gnu::always_inline]] inline std::string_view NewsItemReader::ReadHeaderLine(Text& spill,
+                                                                              const char*& next) {
   std::string_view read = ReadLine(spill);
   if (next != nullptr) {
     // Only a line seen where it stands can have a line end after it there.

@@ -177,16 +177,15 @@ TextLineReader::TextLineReader(int number, SourcePlace where)
 
 bool TextLineReader::AtEnd(SourcePlace where) { return PeekByte(*text_, where) < 0; }
 
-bool TextLineReader::LastLineAscii() const { return text_->lastLineAscii; }
-
-int TextLineReader::LinesRead() const { return text_->linesRead; }
-
-std::string_view TextLineReader::BufferedBytes() const {
-  return std::string_view(text_->buffer.data() + text_->bufferStart,
-                          text_->bufferEnd - text_->bufferStart);
-}
-
 namespace {
+
+// Whether a line end, CR LF, stands at at: both bytes read as one word.
+bool IsCrLf(const char* at) {
+  constexpr auto kCrLf = std::bit_cast<std::uint16_t>(std::array<char, 2>{kCR, kLF});
+  std::uint16_t pair;
+  std::memcpy(&pair, at, sizeof pair);
+  return pair == kCrLf;
+}
 
 // What ends TakePlainLines besides a line that is not plain.
 struct PlainLineStops {
@@ -210,8 +209,7 @@ const char* TakePlainLinesOneByOne(const char* begin, const char* end, const Pla
   while (begin < end && !stops.AtStart(begin)) {
     std::uint64_t seen = 0;
     const char* at = RunEnd(begin, end, seen);
-    if (end - at < 2 || at[0] != kCR || at[1] != kLF ||
-        at - begin > static_cast<std::ptrdiff_t>(kMaxTextLength)) {
+    if (end - at < 2 || !IsCrLf(at) || at - begin > static_cast<std::ptrdiff_t>(kMaxTextLength)) {
       break;
     }
     if (stops.AtEnd(begin, at)) break;
@@ -243,22 +241,26 @@ constexpr std::ptrdiff_t kBlockBytes = 64;
 // block go one line after another.
 const char* TakePlainLinesByBlocks(const char* begin, const char* end, const PlainLineStops& stops,
                                    int& lines) {
+  // Counted here and added on the way out: a count behind a reference stays in
+  // memory, as any byte read through a char pointer might be it.
+  int taken = 0;
+  auto stop = [&](const char* next) {
+    lines += taken;
+    return next;
+  };
+  auto rest = [&](const char* from) { return TakePlainLinesOneByOne(from, end, stops, lines); };
   const char* block = begin;
-  if (end - block < kBlockBytes) {
-    return TakePlainLinesOneByOne(begin, end, stops, lines);
-  }
+  if (end - block < kBlockBytes) return rest(begin);
   std::uint64_t controls = ControlBytesOfBlock(block);
   for (;;) {
     // begin, a line's start, lies in the block.
-    if (stops.AtStart(begin)) return begin;
+    if (stops.AtStart(begin)) return stop(begin);
     std::uint64_t ahead = controls & (~0ull << (begin - block));
     const char* at = nullptr;
     for (;;) {
       while (ahead == 0) {
         block += kBlockBytes;
-        if (end - block < kBlockBytes) {
-          return TakePlainLinesOneByOne(begin, end, stops, lines);
-        }
+        if (end - block < kBlockBytes) return rest(stop(begin));
         controls = ControlBytesOfBlock(block);
         ahead = controls;
       }
@@ -266,19 +268,16 @@ const char* TakePlainLinesByBlocks(const char* begin, const char* end, const Pla
       if (kEndsARun[static_cast<unsigned char>(*at)]) break;
       ahead &= ahead - 1;  // a tab or another ordinary byte below 32
     }
-    if (end - at < 2 || at[0] != kCR || at[1] != kLF ||
-        at - begin > static_cast<std::ptrdiff_t>(kMaxTextLength)) {
-      return begin;
+    if (end - at < 2 || !IsCrLf(at) || at - begin > static_cast<std::ptrdiff_t>(kMaxTextLength)) {
+      return stop(begin);
     }
-    if (stops.AtEnd(begin, at)) return begin;
+    if (stops.AtEnd(begin, at)) return stop(begin);
     begin = at + 2;
-    ++lines;
+    ++taken;
     // The line end stood in the block, so the next line begins at most in the next.
     if (begin - block >= kBlockBytes) {
       block += kBlockBytes;
-      if (end - block < kBlockBytes) {
-        return TakePlainLinesOneByOne(begin, end, stops, lines);
-      }
+      if (end - block < kBlockBytes) return rest(stop(begin));
       controls = ControlBytesOfBlock(block);
     }
   }

@@ -47,10 +47,13 @@ class TextLineReader {
     return text_line::ReadLineView(*text_, spill, where);
   }
   bool AtEnd(SourcePlace where = SourcePlace::Here());
-  bool LastLineAscii() const;
-  int LinesRead() const;
+  bool LastLineAscii() const { return text_->lastLineAscii; }
+  int LinesRead() const { return text_->linesRead; }
   // The bytes read into the buffer and not yet taken as lines.
-  std::string_view BufferedBytes() const;
+  std::string_view BufferedBytes() const {
+    return std::string_view(text_->buffer.data() + text_->bufferStart,
+                            text_->bufferEnd - text_->bufferStart);
+  }
   // Takes the lines that follow in the buffer, where they stand, as long as each is
   // plain: ordinary bytes (a tab among them) ending in CR LF, with emptyLineStops not
   // empty, its first byte not one that stops, and with trailingBlankStops not ending
