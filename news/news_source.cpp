@@ -397,7 +397,15 @@ void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
     int stored = 0;
     while (reader.ReadBodyLine(line, spill)) {
       if (!reader.LastLineAscii()) utf8.Add(line, lineRead);
-      if (stored < kBodySlots) record.bodyLines[stored++].Store(line);
+      if (stored < kBodySlots) {
+        // Most lines stand in the read buffer with a slot's width of bytes from their start.
+        FixedField<90>& slot = record.bodyLines[stored++];
+        if (reader.LastLineRoom() >= sizeof slot.bytes) {
+          slot.StoreFromRoom(line);
+        } else {
+          slot.Store(line);
+        }
+      }
     }
     if (!reader.LastLineAscii()) utf8.Add(line, lineRead);
     record.BlankSlots(stored, filledBefore);

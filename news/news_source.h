@@ -98,6 +98,8 @@ class NewsItemReader {
   int bodyLines() const { return bodyLines_; }
   // Whether the last line read is known to be plain ASCII.
   bool LastLineAscii() const { return lines_.LastLineAscii(); }
+  // TextLineReader::LastLineRoom.
+  std::size_t LastLineRoom() const { return lines_.LastLineRoom(); }
   int LinesRead() const { return lines_.LinesRead(); }
   // Has call run just before the read buffer takes new bytes (TextLineReader).
   void BeforeRefill(std::function<void()> call) { beforeRefill_ = std::move(call); }

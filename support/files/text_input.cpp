@@ -111,6 +111,7 @@ namespace {
 [[gnu::noinline]] std::string_view ReadLineByRule(TextInputState& text, Text& line,
                                                   SourcePlace where) {
   text.lastLineAscii = false;
+  text.lastLineRoom = 0;
   line.clear();
   bool afterLF = false;
   for (;;) {
@@ -303,7 +304,10 @@ std::string_view TextLineReader::TakePlainLines(const std::array<bool, 256>& sto
 #endif
   text.bufferStart += static_cast<std::size_t>(begin - first);
   text.linesRead += lines;
-  if (lines > 0) text.lastLineAscii = false;  // not looked at
+  if (lines > 0) {
+    text.lastLineAscii = false;  // not looked at
+    text.lastLineRoom = 0;
+  }
   return std::string_view(first, static_cast<std::size_t>(begin - first));
 }
 

@@ -48,6 +48,10 @@ class TextLineReader {
   }
   bool AtEnd(SourcePlace where = SourcePlace::Here());
   bool LastLineAscii() const { return text_->lastLineAscii; }
+  // The bytes that may be read from the start of the last line read: those in the
+  // read buffer from there on when the line was seen where it stands, else 0. Valid
+  // until the next read.
+  std::size_t LastLineRoom() const { return text_->lastLineRoom; }
   int LinesRead() const { return text_->linesRead; }
   // The bytes read into the buffer and not yet taken as lines.
   std::string_view BufferedBytes() const {

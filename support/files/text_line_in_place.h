@@ -131,6 +131,7 @@ inline constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   text.bufferStart += length + (at[1] == kLF ? 2 : 1);
   ++text.linesRead;
   text.lastLineAscii = (seen & kHighBits) == 0;
+  text.lastLineRoom = static_cast<std::size_t>(end - begin);
   line = std::string_view(begin, length);
   return true;
 }

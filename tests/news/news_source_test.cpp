@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -415,6 +416,44 @@ TEST_F(NewsSourceTest, HeaderLinesLastUntilTheNextItemWhereverTheBufferEnds) {
           << size << stop.context().message;
     }
     CloseAllFilesAfterError();
+  }
+  LimitTextReadsForTest(nullptr);
+}
+
+// news.dat is the same however the reads of news.txt fall: a body line is stored
+// into its slot from where it stands in the read buffer when a slot's width of bytes
+// follows its start there, else from its own copy.
+TEST_F(NewsSourceTest, RecordsAreTheSameWhereverTheReadBufferEnds) {
+  std::vector<std::string> body = {"",
+                                   "  blanks around  ",
+                                   "tab\tinside",
+                                   "lf\ninside",
+                                   Repeat(89, 'a'),
+                                   Repeat(90, 'b'),
+                                   Repeat(91, 'c'),
+                                   Repeat(200, 'd'),
+                                   std::string("n\0ul", 4),
+                                   "\xe9t\xe9"};
+  std::string news;
+  for (int item = 0; item < 3; ++item) {
+    std::vector<std::string> lines = {"d", "e", "h"};
+    lines.insert(lines.end(), body.begin(), body.end());
+    lines.push_back("***");
+    news += CrLfLines(lines);
+    std::rotate(body.begin(), body.begin() + 1, body.end());
+  }
+  const std::string endings[] = {"", "\x1a", "\x1a" + CrLfLines({"d", "e", "h", "***"}),
+                                 CrLfLines({"d", "e", "h", "no separator"})};
+  for (const std::string& ending : endings) {
+    LimitTextReadsForTest(nullptr);
+    const int wholeError = Import(news + ending);
+    const std::string whole = ReadFile("news.dat");
+    ASSERT_EQ(3 * static_cast<std::size_t>(kNewsItemRecordLength), whole.size());
+    for (std::size_t size : {1, 2, 3, 7, 16, 50, 89, 90, 91, 95, 128, 300}) {
+      LimitTextReadsForTest([size] { return size; });
+      EXPECT_EQ(wholeError, Import(news + ending)) << size;
+      EXPECT_EQ(whole, ReadFile("news.dat")) << size << " " << ending.size();
+    }
   }
   LimitTextReadsForTest(nullptr);
 }
