@@ -69,6 +69,7 @@ void NewsItemReader::KeepHeaderLines() {
     if (line.empty() || line.data() == headerSpill_[i].data()) continue;
     headerSpill_[i].assign(line);
     line = headerSpill_[i];
+    headerLines_.room[i] = 0;
   }
 }
 
@@ -137,9 +138,12 @@ const NewsItemHeaderLines& NewsItemReader::ReadHeaderLines() {
   const char* begin = lines_.BufferedBytes().data();
   const char* next = begin;
   header.dateLine = ReadHeaderLine(headerSpill_[0], next);
+  header.room[0] = lines_.LastLineRoom();
   dateLineRead_ = true;
   header.expiryLine = ReadHeaderLine(headerSpill_[1], next);
+  header.room[1] = lines_.LastLineRoom();
   header.headline = ReadHeaderLine(headerSpill_[2], next);
+  header.room[2] = lines_.LastLineRoom();
   if (next != nullptr)
     headerInPlace_ = std::string_view(begin, static_cast<std::size_t>(next - begin));
   return header;
@@ -269,6 +273,17 @@ class Utf8Scan {
   int firstLine_ = 0;
 };
 
+// A line into its field, in fixed steps where the field's width of bytes may be read
+// from the line's start: most lines stand in the read buffer so.
+template <int W>
+void StoreLine(FixedField<W>& field, std::string_view line, std::size_t room) {
+  if (room >= sizeof field.bytes) {
+    field.StoreFromRoom(line);
+  } else {
+    field.Store(line);
+  }
+}
+
 void WarnAboutHeaderLine(const std::string& file, int line, int item, const char* what,
                          std::string_view text, int width) {
   if (text.size() <= static_cast<std::size_t>(width)) return;
@@ -391,21 +406,13 @@ void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
     NewsItemRecord& record = sink.Slot();
     const int filledBefore = record.StoredLineCount();
     record.itemNumber.Set(itemCounter);
-    record.dateLine.Store(header.dateLine);
-    record.expiryDate.Store(header.expiryLine);
-    record.headline.Store(header.headline);
+    StoreLine(record.dateLine, header.dateLine, header.room[0]);
+    StoreLine(record.expiryDate, header.expiryLine, header.room[1]);
+    StoreLine(record.headline, header.headline, header.room[2]);
     int stored = 0;
     while (reader.ReadBodyLine(line, spill)) {
       if (!reader.LastLineAscii()) utf8.Add(line, lineRead);
-      if (stored < kBodySlots) {
-        // Most lines stand in the read buffer with a slot's width of bytes from their start.
-        FixedField<90>& slot = record.bodyLines[stored++];
-        if (reader.LastLineRoom() >= sizeof slot.bytes) {
-          slot.StoreFromRoom(line);
-        } else {
-          slot.Store(line);
-        }
-      }
+      if (stored < kBodySlots) StoreLine(record.bodyLines[stored++], line, reader.LastLineRoom());
     }
     if (!reader.LastLineAscii()) utf8.Add(line, lineRead);
     record.BlankSlots(stored, filledBefore);

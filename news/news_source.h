@@ -37,6 +37,9 @@ struct NewsItemHeaderLines {
   std::string_view headline;    // third header line
   int item = 0;                 // the item's number in the file, from 1
   int firstLine = 0;            // the line of dateLine; the others follow it
+  // The bytes that may be read from each line's start (TextLineReader::LastLineRoom);
+  // 0 once the line is kept in a text of its own.
+  std::array<std::size_t, 3> room{};
 
   ItemHeaderTexts Texts() const { return {dateLine, expiryLine, headline}; }
 };
