@@ -30,7 +30,6 @@ using text_line::kCR;
 using text_line::kEndsARun;
 using text_line::kLF;
 using text_line::RunEnd;
-using text_line::TakeLineInPlace;
 
 std::function<std::size_t()> textReadLimit;
 
