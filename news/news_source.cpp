@@ -137,13 +137,17 @@ const NewsItemHeaderLines& NewsItemReader::ReadHeaderLines() {
   headerInPlace_ = {};
   const char* begin = lines_.BufferedBytes().data();
   const char* next = begin;
+  auto noteRead = [this, &header](std::size_t line) {
+    header.room[line] = lines_.LastLineRoom();
+    header.ascii[line] = lines_.LastLineAscii();
+  };
   header.dateLine = ReadHeaderLine(headerSpill_[0], next);
-  header.room[0] = lines_.LastLineRoom();
+  noteRead(0);
   dateLineRead_ = true;
   header.expiryLine = ReadHeaderLine(headerSpill_[1], next);
-  header.room[1] = lines_.LastLineRoom();
+  noteRead(1);
   header.headline = ReadHeaderLine(headerSpill_[2], next);
-  header.room[2] = lines_.LastLineRoom();
+  noteRead(2);
   if (next != nullptr)
     headerInPlace_ = std::string_view(begin, static_cast<std::size_t>(next - begin));
   return header;
@@ -393,9 +397,12 @@ void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
     itemCounter = static_cast<std::int16_t>(itemCounter + 1);  // wraps as 16 bits do
     const NewsItemHeaderLines& header = reader.ReadHeaderLines();
     itemFirstLines.push_back(header.firstLine);
-    utf8.Add(header.dateLine, header.firstLine);
-    utf8.Add(header.expiryLine, header.firstLine + 1);
-    utf8.Add(header.headline, header.firstLine + 2);
+    // A line known to be ASCII holds nothing for the scan.
+    const std::array<std::string_view, 3> headerLines = {header.dateLine, header.expiryLine,
+                                                         header.headline};
+    for (std::size_t i = 0; i < headerLines.size(); ++i) {
+      if (!header.ascii[i]) utf8.Add(headerLines[i], header.firstLine + static_cast<int>(i));
+    }
     WarnAboutHeaderLine(file, header.firstLine, header.item, "date line", header.dateLine, 20);
     WarnAboutHeaderLine(file, header.firstLine + 1, header.item, "expiry line", header.expiryLine,
                         20);

@@ -40,6 +40,8 @@ struct NewsItemHeaderLines {
   // The bytes that may be read from each line's start (TextLineReader::LastLineRoom);
   // 0 once the line is kept in a text of its own.
   std::array<std::size_t, 3> room{};
+  // Whether each line is known to hold no byte above 127 (TextLineReader::LastLineAscii).
+  std::array<bool, 3> ascii{};
 
   ItemHeaderTexts Texts() const { return {dateLine, expiryLine, headline}; }
 };

@@ -287,6 +287,26 @@ TEST_F(NewsSourceTest, OnlyLikelyUtf8IsTakenForUtf8) {
     }
     EXPECT_EQ(c.warnedLine, warnedLine);
   }
+  // The header lines are scanned as the body lines are: the first likely character
+  // may stand in one, and a byte there that is no UTF-8 makes the file none.
+  const struct {
+    std::vector<std::string> header;
+    int warnedLine;
+  } headerCases[] = {
+      {{"d", "31 Dec 2078", "Caf\xc3\xa9"}, 3},
+      {{"Posted \xe2\x80\x9cnow\xe2\x80\x9d", "31 Dec 2078", "h"}, 1},
+      {{"d", "31 Dec 2078", "Caf\x82"}, 0},
+  };
+  for (const auto& c : headerCases) {
+    std::vector<std::string> lines = c.header;
+    lines.insert(lines.end(), {"na\xc3\xafve", "***"});
+    ASSERT_EQ(0, Import(CrLfLines(lines)));
+    int warnedLine = 0;
+    for (const Finding& finding : TakeWarnings()) {
+      if (finding.message.find("written in UTF-8") != std::string::npos) warnedLine = finding.line;
+    }
+    EXPECT_EQ(c.warnedLine, warnedLine) << c.header[0] << "|" << c.header[2];
+  }
 }
 
 TEST_F(NewsSourceTest, MissingNewsLeavesTheItemFileAndSaysSo) {
