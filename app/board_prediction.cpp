@@ -36,7 +36,7 @@ class RemainingItems : public NewsItemSink {
   }
 
   NewsItemRecord& Slot() override { return record_; }
-  void Add(const NewsItemHeader& header) override {
+  void Add(const NewsItemHeaderLines& header) override {
     const std::vector<bool>& expired = prediction_.plan.survey.expired;
     auto index = static_cast<std::size_t>(header.item - 1);
     // With the maintenance off no date is read, so one that is none stops nothing;

@@ -48,7 +48,7 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
   Text lastExpiryText;
   std::optional<std::int32_t> expiry;
   while (!reader.AtEnd()) {
-    const NewsItemHeader& header = reader.ReadHeader();
+    const NewsItemHeaderLines& header = reader.ReadHeaderLines();
     if (expired.size() + 1 == static_cast<std::size_t>(kFirstItemWithoutRecord)) {
       survey.unnumberedLine = header.firstLine;
     }
@@ -68,7 +68,7 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
     }
     bool isExpired = expiry && HasExpired(today->dayNumber, *expiry);
     expired.push_back(isExpired);
-    if (isExpired) survey.moved.push_back({header.item, header.firstLine, header.headline});
+    if (isExpired) survey.moved.push_back({header.item, header.firstLine, Text(header.headline)});
   }
   survey.keepsBytesBehindCtrlZ = !BytesBehindStrayCtrlZ(source).empty();
   CloseFile(source);
@@ -169,7 +169,7 @@ class ReadItem {
  public:
   ReadItem(NewsItemReader& reader, Text& spill) : reader_(reader), spill_(spill) {}
 
-  ItemHeaderTexts Header() { return reader_.ReadHeader().Texts(); }
+  ItemHeaderTexts Header() { return reader_.ReadHeaderLines().Texts(); }
   std::string_view HeaderInWrittenForm() const { return reader_.HeaderAsWritten(); }
   std::string_view BodyLinesInWrittenForm() { return reader_.TakePlainBodyLines(true); }
   bool NextBodyLine(std::string_view& line) { return reader_.ReadBodyLine(line, spill_); }

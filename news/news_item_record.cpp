@@ -17,10 +17,4 @@ void NewsItemRecord::BlankSlots(int from, int to) {
               sizeof bodyLines[0] * static_cast<std::size_t>(to - from));
 }
 
-int NewsItemRecord::StoredLineCount() const {
-  int count = lineCount.Get();
-  if (count < 0) return 0;
-  return count > kBodySlots ? kBodySlots : count;
-}
-
 }  // namespace heraldn

@@ -23,7 +23,12 @@ struct NewsItemRecord {
   // The body slots from slot from (from 0) up to slot to blank.
   void BlankSlots(int from, int to = kBodySlots);
   // lineCount limited to the 35 slots the record has; a negative count gives 0.
-  int StoredLineCount() const;
+  // Inline: every writer asks it of every record.
+  int StoredLineCount() const {
+    int count = lineCount.Get();
+    if (count < 0) return 0;
+    return count > kBodySlots ? kBodySlots : count;
+  }
 };
 
 inline constexpr int kNewsItemRecordLength = 3274;

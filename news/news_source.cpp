@@ -40,6 +40,10 @@ bool StandsAsWritten(std::string_view read, std::string_view written, const Text
 
 NewsItemReader::NewsItemReader(int fileNumber, Text separator)
     : lines_(fileNumber), separator_(std::move(separator)) {
+  lines_.BeforeRefill([this] {
+    KeepHeaderLines();
+    if (beforeRefill_) beforeRefill_();
+  });
   // A blank may begin any of them; a first letter, in either case, the separator.
   mayBeginSeparator_[static_cast<unsigned char>(kBlank)] = true;
   if (!separator_.empty()) {
@@ -52,38 +56,48 @@ NewsItemReader::NewsItemReader(int fileNumber, Text separator)
   }
 }
 
+NewsItemReader::~NewsItemReader() { lines_.BeforeRefill(nullptr); }
+
 bool NewsItemReader::AtEnd() { return lines_.AtEnd(); }
+
+void NewsItemReader::KeepHeaderLines() {
+  headerInPlace_ = {};
+  std::string_view* lines[] = {&headerLines_.dateLine, &headerLines_.expiryLine,
+                               &headerLines_.headline};
+  for (std::size_t i = 0; i < headerSpill_.size(); ++i) {
+    // A line not read yet is empty, and one read by the rule stands in its text.
+    std::string_view& line = *lines[i];
+    if (line.empty() || line.data() == headerSpill_[i].data()) continue;
+    headerSpill_[i].assign(line);
+    line = headerSpill_[i];
+    headerLines_.room[i] = 0;
+  }
+}
 
 std::string SeparatorDescription(const Text& separator) {
   return separator.empty() ? "(an empty line)" : Quoted(separator);
 }
 
-// Inline in both readers of lines: it runs for every line of the file.
-[[gnu::always_inline]] inline std::string_view NewsItemReader::ReadLine(Text& spill) {
-  std::string_view line;
-  try {
-    line = lines_.ReadView(spill);
-  } catch (RunError& error) {
-    if (error.number() == kInputPastEndOfFile) EndedInsideItem(error);
-    throw;
-  }
-  // Only a line read byte by byte can hold an LF; one seen where it stands holds no
-  // byte below 32.
-  if (!sawLf_ && line.data() == spill.data() && line.find('\n') != std::string_view::npos) {
-    sawLf_ = true;
-  }
-  return line;
+void NewsItemReader::EndedInsideItemIf(RunError& error) const {
+  if (error.number() == kInputPastEndOfFile) EndedInsideItem(error);
 }
 
-// next: where the line must stand for the header to be written as it stands; null
-// once it cannot be.
-void NewsItemReader::ReadHeaderLine(Text& line, const char*& next) {
-  std::string_view read = ReadLine(line);
+void NewsItemReader::NoteLf(std::string_view line) {
+  if (line.find('\n') != std::string_view::npos) sawLf_ = true;
+}
+
+// next: where the line must stand, right after the line before, for the header to
+// stand whole in the read buffer; null once it cannot.
+[[gnu::always_inline]] inline std::string_view NewsItemReader::ReadHeaderLine(Text& spill,
+                                                                              const char*& next) {
+  std::string_view read = ReadLine(spill);
   if (next != nullptr) {
-    bool asWritten = read.data() == next && StandsAsWritten(read, WrittenHeaderLine(read), line);
-    next = asWritten ? read.data() + read.size() + 2 : nullptr;
+    // Only a line seen where it stands can have a line end after it there.
+    bool inPlace =
+        read.data() == next && read.data() != spill.data() && read.data()[read.size() + 1] == '\n';
+    next = inPlace ? read.data() + read.size() + 2 : nullptr;
   }
-  if (read.data() != line.data()) line.assign(read);
+  return read;
 }
 
 // The end of the file inside an item: the error names the item where it began and
@@ -102,7 +116,7 @@ void NewsItemReader::EndedInsideItem(RunError& error) const {
     message += "line " + std::to_string(lookalikeLine_) + " " + Quoted(lookalike_) +
                " is not that separator line, which must match exactly, in capitals, with "
                "blanks only around it (SEPARATOR keeps five characters at most)";
-  } else if (blankFirstLine_ && bodyLines_ == 0) {
+  } else if (dateLineRead_ && TrimView(headerLines_.dateLine).empty() && bodyLines_ == 0) {
     message += "an empty line after the last separator line begins a new item; remove it";
   } else {
     message += "end the item with that line";
@@ -111,25 +125,53 @@ void NewsItemReader::EndedInsideItem(RunError& error) const {
   throw error;
 }
 
-const NewsItemHeader& NewsItemReader::ReadHeader() {
-  NewsItemHeader& header = header_;
+const NewsItemHeaderLines& NewsItemReader::ReadHeaderLines() {
+  NewsItemHeaderLines& header = headerLines_;
   ++item_;
   firstLine_ = lines_.LinesRead() + 1;
   bodyLines_ = 0;
   lookalikeLine_ = 0;
-  blankFirstLine_ = false;
+  dateLineRead_ = false;
+  header = {};
   header.item = item_;
   header.firstLine = firstLine_;
-  headerAsWritten_ = {};
+  headerInPlace_ = {};
   const char* begin = lines_.BufferedBytes().data();
   const char* next = begin;
-  ReadHeaderLine(header.dateLine, next);
-  blankFirstLine_ = TrimView(header.dateLine).empty();
-  ReadHeaderLine(header.expiryLine, next);
-  ReadHeaderLine(header.headline, next);
+  auto noteRead = [this, &header](std::size_t line) {
+    header.room[line] = lines_.LastLineRoom();
+    header.ascii[line] = lines_.LastLineAscii();
+  };
+  header.dateLine = ReadHeaderLine(headerSpill_[0], next);
+  noteRead(0);
+  dateLineRead_ = true;
+  header.expiryLine = ReadHeaderLine(headerSpill_[1], next);
+  noteRead(1);
+  header.headline = ReadHeaderLine(headerSpill_[2], next);
+  noteRead(2);
   if (next != nullptr)
-    headerAsWritten_ = std::string_view(begin, static_cast<std::size_t>(next - begin));
+    headerInPlace_ = std::string_view(begin, static_cast<std::size_t>(next - begin));
   return header;
+}
+
+const NewsItemHeader& NewsItemReader::ReadHeader() {
+  const NewsItemHeaderLines& lines = ReadHeaderLines();
+  header_.dateLine.assign(lines.dateLine);
+  header_.expiryLine.assign(lines.expiryLine);
+  header_.headline.assign(lines.headline);
+  header_.item = lines.item;
+  header_.firstLine = lines.firstLine;
+  return header_;
+}
+
+std::string_view NewsItemReader::HeaderAsWritten() const {
+  if (headerInPlace_.empty()) return {};
+  const NewsItemHeaderLines& header = headerLines_;
+  const std::string_view lines[] = {header.dateLine, header.expiryLine, header.headline};
+  for (std::size_t i = 0; i < headerSpill_.size(); ++i) {
+    if (!StandsAsWritten(lines[i], WrittenHeaderLine(lines[i]), headerSpill_[i])) return {};
+  }
+  return headerInPlace_;
 }
 
 bool NewsItemReader::ReadBodyLine(Text& line) {
@@ -163,14 +205,7 @@ std::string_view NewsItemReader::TakePlainBodyLines(bool asWritten) {
   return taken;
 }
 
-bool NewsItemReader::ReadBodyLine(std::string_view& line, Text& spill) {
-  line = ReadLine(spill);
-  // Most lines begin with a byte that begins neither the separator line nor a line
-  // like it, and so are body lines without further looking.
-  if (!line.empty() && !mayBeginSeparator_[static_cast<unsigned char>(line[0])]) {
-    ++bodyLines_;
-    return true;
-  }
+bool NewsItemReader::JudgeBodyLine(std::string_view line) {
   std::string_view trimmed = TrimView(line);
   if (IsTrimmedSeparator(trimmed, separator_)) return false;
   ++bodyLines_;
@@ -243,8 +278,19 @@ class Utf8Scan {
   int firstLine_ = 0;
 };
 
+// A line into its field, in fixed steps where the field's width of bytes may be read
+// from the line's start: most lines stand in the read buffer so.
+template <int W>
+void StoreLine(FixedField<W>& field, std::string_view line, std::size_t room) {
+  if (room >= sizeof field.bytes) {
+    field.StoreFromRoom(line);
+  } else {
+    field.Store(line);
+  }
+}
+
 void WarnAboutHeaderLine(const std::string& file, int line, int item, const char* what,
-                         const Text& text, int width) {
+                         std::string_view text, int width) {
   if (text.size() <= static_cast<std::size_t>(width)) return;
   Warn("header-cut", file, line,
        "item " + std::to_string(item) + ": the " + what + " is " + std::to_string(text.size()) +
@@ -314,7 +360,7 @@ class RecordBlockWriter {
 class ItemFileSink : public NewsItemSink {
  public:
   NewsItemRecord& Slot() override { return block_.Slot(); }
-  void Add(const NewsItemHeader& header) override {
+  void Add(const NewsItemHeaderLines& header) override {
     if (items_ < 0) {
       items_ = AvailableFileNumber();
       CreateByteFile(kItemFile, items_);
@@ -350,11 +396,14 @@ void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
   auto lineRead = [&reader] { return reader.LinesRead(); };
   while (!reader.AtEnd()) {
     itemCounter = static_cast<std::int16_t>(itemCounter + 1);  // wraps as 16 bits do
-    const NewsItemHeader& header = reader.ReadHeader();
+    const NewsItemHeaderLines& header = reader.ReadHeaderLines();
     itemFirstLines.push_back(header.firstLine);
-    utf8.Add(header.dateLine, header.firstLine);
-    utf8.Add(header.expiryLine, header.firstLine + 1);
-    utf8.Add(header.headline, header.firstLine + 2);
+    // A line known to be ASCII holds nothing for the scan.
+    const std::array<std::string_view, 3> headerLines = {header.dateLine, header.expiryLine,
+                                                         header.headline};
+    for (std::size_t i = 0; i < headerLines.size(); ++i) {
+      if (!header.ascii[i]) utf8.Add(headerLines[i], header.firstLine + static_cast<int>(i));
+    }
     WarnAboutHeaderLine(file, header.firstLine, header.item, "date line", header.dateLine, 20);
     WarnAboutHeaderLine(file, header.firstLine + 1, header.item, "expiry line", header.expiryLine,
                         20);
@@ -365,13 +414,13 @@ void ReadNewsItems(int source, const Text& separator, NewsItemSink& sink) {
     NewsItemRecord& record = sink.Slot();
     const int filledBefore = record.StoredLineCount();
     record.itemNumber.Set(itemCounter);
-    record.dateLine.Store(header.dateLine);
-    record.expiryDate.Store(header.expiryLine);
-    record.headline.Store(header.headline);
+    StoreLine(record.dateLine, header.dateLine, header.room[0]);
+    StoreLine(record.expiryDate, header.expiryLine, header.room[1]);
+    StoreLine(record.headline, header.headline, header.room[2]);
     int stored = 0;
     while (reader.ReadBodyLine(line, spill)) {
       if (!reader.LastLineAscii()) utf8.Add(line, lineRead);
-      if (stored < kBodySlots) record.bodyLines[stored++].Store(line);
+      if (stored < kBodySlots) StoreLine(record.bodyLines[stored++], line, reader.LastLineRoom());
     }
     if (!reader.LastLineAscii()) utf8.Add(line, lineRead);
     record.BlankSlots(stored, filledBefore);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "news/news_item_record.h"
@@ -28,12 +29,31 @@ bool IsSeparatorLine(std::string_view line, const Text& separator);
 // as written would be written: the same bytes, followed there by CR LF.
 bool StandsAsWritten(std::string_view read, std::string_view written, const Text& spill);
 
+// An item's three header lines as the reader read them, valid until it reads the next
+// item's header: most stand in its read buffer, and it keeps them before it reads
+// into the buffer again.
+struct NewsItemHeaderLines {
+  std::string_view dateLine;    // first header line, as read
+  std::string_view expiryLine;  // second header line, the expiry date text
+  std::string_view headline;    // third header line
+  int item = 0;                 // the item's number in the file, from 1
+  int firstLine = 0;            // the line of dateLine; the others follow it
+  // The bytes that may be read from each line's start (TextLineReader::LastLineRoom);
+  // 0 once the line is kept in a text of its own.
+  std::array<std::size_t, 3> room{};
+  // Whether each line is known to hold no byte above 127 (TextLineReader::LastLineAscii).
+  std::array<bool, 3> ascii{};
+
+  ItemHeaderTexts Texts() const { return {dateLine, expiryLine, headline}; }
+};
+
+// The same lines held as texts of their own, for those that keep them longer.
 struct NewsItemHeader {
-  Text dateLine;      // first header line, as read
-  Text expiryLine;    // second header line, the expiry date text
-  Text headline;      // third header line
-  int item = 0;       // the item's number in the file, from 1
-  int firstLine = 0;  // the line of dateLine; the others follow it
+  Text dateLine;
+  Text expiryLine;
+  Text headline;
+  int item = 0;
+  int firstLine = 0;
 
   ItemHeaderTexts Texts() const { return {dateLine, expiryLine, headline}; }
 };
@@ -44,20 +64,35 @@ struct NewsItemHeader {
 class NewsItemReader {
  public:
   NewsItemReader(int fileNumber, Text separator);
+  ~NewsItemReader();
+  NewsItemReader(const NewsItemReader&) = delete;
+  NewsItemReader& operator=(const NewsItemReader&) = delete;
 
   bool AtEnd();
   // The item's three header lines, kept until the next item's.
+  const NewsItemHeaderLines& ReadHeaderLines();
+  // The same, copied into texts.
   const NewsItemHeader& ReadHeader();
   // The three header lines with their CR LF where they stand in the read buffer, when
   // they are written as they stand (each already WrittenHeaderLine); else empty.
-  // Valid until the next read.
-  std::string_view HeaderAsWritten() const { return headerAsWritten_; }
+  // Asked before the next read.
+  std::string_view HeaderAsWritten() const;
   // The next body line of the item, or false when the separator line (consumed)
   // ends the item.
   bool ReadBodyLine(Text& line);
   // The same as a view of the line, valid until the next read; spill holds it when
   // it cannot be seen where it was read.
-  bool ReadBodyLine(std::string_view& line, Text& spill);
+  // Inline, with the line reader's fast path: it runs for most lines of the file.
+  [[gnu::always_inline]] bool ReadBodyLine(std::string_view& line, Text& spill) {
+    line = ReadLine(spill);
+    // Most lines begin with a byte that begins neither the separator line nor a line
+    // like it, and so are body lines without further looking.
+    if (!line.empty() && !mayBeginSeparator_[static_cast<unsigned char>(line[0])]) {
+      ++bodyLines_;
+      return true;
+    }
+    return JudgeBodyLine(line);
+  }
   // Takes the body lines that follow where they stand in the read buffer, as long as
   // each is plain (TakePlainLines), and no separator line, nor a line like one: it
   // begins with a byte none of those begins with, or is empty beside a separator
@@ -69,24 +104,52 @@ class NewsItemReader {
   int bodyLines() const { return bodyLines_; }
   // Whether the last line read is known to be plain ASCII.
   bool LastLineAscii() const { return lines_.LastLineAscii(); }
+  // TextLineReader::LastLineRoom.
+  std::size_t LastLineRoom() const { return lines_.LastLineRoom(); }
   int LinesRead() const { return lines_.LinesRead(); }
-  void BeforeRefill(std::function<void()> call) { lines_.BeforeRefill(std::move(call)); }
+  // Has call run just before the read buffer takes new bytes (TextLineReader).
+  void BeforeRefill(std::function<void()> call) { beforeRefill_ = std::move(call); }
 
  private:
-  std::string_view ReadLine(Text& spill);
-  void ReadHeaderLine(Text& line, const char*& next);
+  [[gnu::always_inline]] std::string_view ReadLine(Text& spill) {
+    std::string_view line;
+    try {
+      line = lines_.ReadView(spill);
+    } catch (RunError& error) {
+      EndedInsideItemIf(error);
+      throw;
+    }
+    // Only a line read byte by byte can hold an LF; one seen where it stands holds no
+    // byte below 32.
+    if (!sawLf_ && line.data() == spill.data()) NoteLf(line);
+    return line;
+  }
+  // ReadBodyLine for a line that may be the separator line or look like it.
+  bool JudgeBodyLine(std::string_view line);
+  // Error 62 inside an item is EndedInsideItem.
+  void EndedInsideItemIf(RunError& error) const;
+  void NoteLf(std::string_view line);
+  std::string_view ReadHeaderLine(Text& spill, const char*& next);
+  // Copies the header lines that stand in the read buffer into their texts.
+  void KeepHeaderLines();
   [[noreturn]] void EndedInsideItem(RunError& error) const;
 
   TextLineReader lines_;
   Text separator_;
   // The first bytes of lines that may be the separator line or look like it.
   std::array<bool, 256> mayBeginSeparator_{};
+  NewsItemHeaderLines headerLines_;
+  // Where a header line stands when it is not seen in the read buffer.
+  std::array<Text, 3> headerSpill_;
   NewsItemHeader header_;
-  std::string_view headerAsWritten_;
+  // The three header lines with their CR LF as they follow one another in the read
+  // buffer, each seen there; else empty.
+  std::string_view headerInPlace_;
+  std::function<void()> beforeRefill_;
   int item_ = 0;
   int firstLine_ = 0;
   int bodyLines_ = 0;
-  bool blankFirstLine_ = false;
+  bool dateLineRead_ = false;
   bool sawLf_ = false;
   int lookalikeLine_ = 0;  // a body line that looks like the separator but is not it
   Text lookalike_;
@@ -104,7 +167,7 @@ class NewsItemSink {
   // there, so that its body slots from its lineCount on are blank.
   virtual NewsItemRecord& Slot() = 0;
   // The filled slot holds the item of that header.
-  virtual void Add(const NewsItemHeader& header) = 0;
+  virtual void Add(const NewsItemHeaderLines& header) = 0;
 };
 
 // Items from this number on have no record number in news.dat.

@@ -19,101 +19,19 @@
 #include "support/access/os_error.h"
 #include "support/files/file_table.h"
 #include "support/files/text_input_state.h"
+#include "support/files/text_line_in_place.h"
 #include "support/report/run_error.h"
 
 namespace heraldn {
 
 namespace {
 
-constexpr char kCR = 13;
-constexpr char kLF = 10;
-
-// The bytes that the line rule treats specially: CR, LF, NUL and Ctrl-Z.
-constexpr std::array<bool, 256> MakeRunEnds() {
-  std::array<bool, 256> ends{};
-  for (char c : {kCR, kLF, '\0', kCtrlZ}) ends[static_cast<unsigned char>(c)] = true;
-  return ends;
-}
-constexpr std::array<bool, 256> kEndsARun = MakeRunEnds();
+using text_line::kCR;
+using text_line::kEndsARun;
+using text_line::kLF;
+using text_line::RunEnd;
 
 std::function<std::size_t()> textReadLimit;
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-
-// The first byte below 32 from at on, or end: every byte the line rule treats
-// specially is one, and ordinary text holds none, so lines are scanned thirty-two
-// and sixteen bytes a step with SSE2, eight for the rest or without it. In each word
-// the lowest flagged byte is exact, as a borrow only ever runs upwards from a byte
-// below 32. The bytes passed are ORed into seen.
-[[gnu::always_inline]] inline const char* NextControlByte(const char* at, const char* end,
-                                                          std::uint64_t& seen) {
-#if defined(__SSE2__)
-  {
-    const __m128i kBelow32 = _mm_set1_epi8(31);
-    // A byte at most 31 is its own minimum with 31.
-    auto controlBits = [kBelow32](__m128i bytes) {
-      return static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, kBelow32), bytes)));
-    };
-    auto highBits = [](__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); };
-    // The first byte below 32 in a step of bytes given as masks, or null when the step
-    // holds none; the high bytes before it are noted in seen.
-    auto stepEnd = [&seen](const char* step, unsigned control, unsigned high) -> const char* {
-      if (control == 0) {
-        if (high != 0) seen |= kHighBits;
-        return nullptr;
-      }
-      int before = std::countr_zero(control);
-      if ((high & ((1u << before) - 1)) != 0) seen |= kHighBits;
-      return step + before;
-    };
-    // Two sixteen-byte steps a turn: most lines are over thirty bytes long.
-    while (end - at >= 32) {
-      __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-      if (const char* stop = stepEnd(at, controlBits(first) | controlBits(second) << 16,
-                                     highBits(first) | highBits(second) << 16)) {
-        return stop;
-      }
-      at += 32;
-    }
-    while (end - at >= 16) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      if (const char* stop = stepEnd(at, controlBits(bytes), highBits(bytes))) return stop;
-      at += 16;
-    }
-  }
-#endif
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    while (end - at >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, at, sizeof word);
-      std::uint64_t flags = (word - 32 * kOnes) & ~word & kHighBits;
-      if (flags != 0) {
-        int before = std::countr_zero(flags) >> 3;
-        if (before > 0) seen |= word & (~0ull >> (64 - 8 * before));
-        return at + before;
-      }
-      seen |= word;
-      at += 8;
-    }
-  }
-  while (at < end && static_cast<unsigned char>(*at) >= 32)
-    seen |= static_cast<unsigned char>(*at++);
-  return at;
-}
-
-// The first CR, LF, NUL or Ctrl-Z from at on, or end; the bytes passed are ORed into
-// seen.
-[[gnu::always_inline]] inline const char* RunEnd(const char* at, const char* end,
-                                                 std::uint64_t& seen) {
-  at = NextControlByte(at, end, seen);
-  while (at < end && !kEndsARun[static_cast<unsigned char>(*at)]) {
-    at = NextControlByte(at + 1, end, seen);
-  }
-  return at;
-}
 
 // Fills the buffer when it is used up; false at the physical end.
 bool FillBuffer(TextInputState& text, SourcePlace where) {
@@ -192,6 +110,7 @@ namespace {
 [[gnu::noinline]] std::string_view ReadLineByRule(TextInputState& text, Text& line,
                                                   SourcePlace where) {
   text.lastLineAscii = false;
+  text.lastLineRoom = 0;
   line.clear();
   bool afterLF = false;
   for (;;) {
@@ -229,45 +148,19 @@ namespace {
             where);
 }
 
-// The fast path of the line rule: a line of ordinary bytes ending in CR (and LF)
-// that stands whole in the buffer, taken where it stands; false for any other. A
-// Ctrl-Z right after the line end is left to the rule, which notes it as it passes.
-// It calls nothing, so that the common case costs no more than its scan.
-[[gnu::always_inline]] inline bool TakeLineInPlace(TextInputState& text, std::string_view& line) {
-  if (text.bufferStart >= text.bufferEnd || text.atEnd) return false;
-  const char* begin = text.buffer.data() + text.bufferStart;
-  const char* end = text.buffer.data() + text.bufferEnd;
-  std::uint64_t seen = 0;
-  const char* at = RunEnd(begin, end, seen);
-  auto length = static_cast<std::size_t>(at - begin);
-  if (end - at < 2 || *at != kCR || at[1] == kCtrlZ ||
-      length > static_cast<std::size_t>(kMaxTextLength)) {
-    return false;
-  }
-  text.bufferStart += length + (at[1] == kLF ? 2 : 1);
-  ++text.linesRead;
-  text.lastLineAscii = (seen & kHighBits) == 0;
-  line = std::string_view(begin, length);
-  return true;
-}
+}  // namespace
 
 // Every line the fast path leaves: the end of the data, a buffer to be filled first,
 // and the lines the rule reads byte by byte.
-[[gnu::noinline]] std::string_view ReadLineOtherwise(TextInputState& text, Text& spill,
-                                                     SourcePlace where) {
+[[gnu::noinline]] std::string_view text_line::ReadLineOtherwise(TextInputState& text, Text& spill,
+                                                                SourcePlace where) {
   if (PeekByte(text, where) < 0) InputPastEnd(text, where);
   std::string_view line;
   if (TakeLineInPlace(text, line)) return line;
   return ReadLineByRule(text, spill, where);
 }
 
-// The line rule on the open file.
-[[gnu::always_inline]] inline std::string_view ReadLineView(TextInputState& text, Text& spill,
-                                                            SourcePlace where) {
-  std::string_view line;
-  if (TakeLineInPlace(text, line)) return line;
-  return ReadLineOtherwise(text, spill, where);
-}
+namespace {
 
 TextInputState& TextOf(int number, SourcePlace where) {
   return *FileEntry(number, FileKind::kTextInput, where).text;
@@ -276,28 +169,23 @@ TextInputState& TextOf(int number, SourcePlace where) {
 }  // namespace
 
 std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where) {
-  return ReadLineView(TextOf(number, where), spill, where);
+  return text_line::ReadLineView(TextOf(number, where), spill, where);
 }
 
 TextLineReader::TextLineReader(int number, SourcePlace where)
     : text_(&TextOf(number, where)), entry_(text_->file) {}
 
-std::string_view TextLineReader::ReadView(Text& spill, SourcePlace where) {
-  return ReadLineView(*text_, spill, where);
-}
-
 bool TextLineReader::AtEnd(SourcePlace where) { return PeekByte(*text_, where) < 0; }
 
-bool TextLineReader::LastLineAscii() const { return text_->lastLineAscii; }
-
-int TextLineReader::LinesRead() const { return text_->linesRead; }
-
-std::string_view TextLineReader::BufferedBytes() const {
-  return std::string_view(text_->buffer.data() + text_->bufferStart,
-                          text_->bufferEnd - text_->bufferStart);
-}
-
 namespace {
+
+// Whether a line end, CR LF, stands at at: both bytes read as one word.
+bool IsCrLf(const char* at) {
+  constexpr auto kCrLf = std::bit_cast<std::uint16_t>(std::array<char, 2>{kCR, kLF});
+  std::uint16_t pair;
+  std::memcpy(&pair, at, sizeof pair);
+  return pair == kCrLf;
+}
 
 // What ends TakePlainLines besides a line that is not plain.
 struct PlainLineStops {
@@ -321,8 +209,7 @@ const char* TakePlainLinesOneByOne(const char* begin, const char* end, const Pla
   while (begin < end && !stops.AtStart(begin)) {
     std::uint64_t seen = 0;
     const char* at = RunEnd(begin, end, seen);
-    if (end - at < 2 || at[0] != kCR || at[1] != kLF ||
-        at - begin > static_cast<std::ptrdiff_t>(kMaxTextLength)) {
+    if (end - at < 2 || !IsCrLf(at) || at - begin > static_cast<std::ptrdiff_t>(kMaxTextLength)) {
       break;
     }
     if (stops.AtEnd(begin, at)) break;
@@ -337,17 +224,16 @@ bool plainLinesOneByOne = false;
 #if defined(__SSE2__)
 constexpr std::ptrdiff_t kBlockBytes = 64;
 
-// Bit i set where block[i] is below 32.
+// Bit i set where block[i] is below 32. The four steps are written out: as a loop the
+// compiler keeps, each step loads its bytes twice and shifts by a counter.
 [[gnu::always_inline]] inline std::uint64_t ControlBytesOfBlock(const char* block) {
   const __m128i kBelow32 = _mm_set1_epi8(31);
-  std::uint64_t mask = 0;
-  for (int step = 0; step < 4; ++step) {
+  auto stepBits = [kBelow32, block](int step) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * step));
-    auto bits = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, kBelow32), bytes)));
-    mask |= static_cast<std::uint64_t>(bits) << (16 * step);
-  }
-  return mask;
+    return static_cast<std::uint64_t>(static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, kBelow32), bytes))));
+  };
+  return stepBits(0) | stepBits(1) << 16 | stepBits(2) << 32 | stepBits(3) << 48;
 }
 
 // The same rule with the bytes below 32 found for 64 bytes at once, so that a line's
@@ -355,22 +241,26 @@ constexpr std::ptrdiff_t kBlockBytes = 64;
 // block go one line after another.
 const char* TakePlainLinesByBlocks(const char* begin, const char* end, const PlainLineStops& stops,
                                    int& lines) {
+  // Counted here and added on the way out: a count behind a reference stays in
+  // memory, as any byte read through a char pointer might be it.
+  int taken = 0;
+  auto stop = [&](const char* next) {
+    lines += taken;
+    return next;
+  };
+  auto rest = [&](const char* from) { return TakePlainLinesOneByOne(from, end, stops, lines); };
   const char* block = begin;
-  if (end - block < kBlockBytes) {
-    return TakePlainLinesOneByOne(begin, end, stops, lines);
-  }
+  if (end - block < kBlockBytes) return rest(begin);
   std::uint64_t controls = ControlBytesOfBlock(block);
   for (;;) {
     // begin, a line's start, lies in the block.
-    if (stops.AtStart(begin)) return begin;
+    if (stops.AtStart(begin)) return stop(begin);
     std::uint64_t ahead = controls & (~0ull << (begin - block));
     const char* at = nullptr;
     for (;;) {
       while (ahead == 0) {
         block += kBlockBytes;
-        if (end - block < kBlockBytes) {
-          return TakePlainLinesOneByOne(begin, end, stops, lines);
-        }
+        if (end - block < kBlockBytes) return rest(stop(begin));
         controls = ControlBytesOfBlock(block);
         ahead = controls;
       }
@@ -378,19 +268,16 @@ const char* TakePlainLinesByBlocks(const char* begin, const char* end, const Pla
       if (kEndsARun[static_cast<unsigned char>(*at)]) break;
       ahead &= ahead - 1;  // a tab or another ordinary byte below 32
     }
-    if (end - at < 2 || at[0] != kCR || at[1] != kLF ||
-        at - begin > static_cast<std::ptrdiff_t>(kMaxTextLength)) {
-      return begin;
+    if (end - at < 2 || !IsCrLf(at) || at - begin > static_cast<std::ptrdiff_t>(kMaxTextLength)) {
+      return stop(begin);
     }
-    if (stops.AtEnd(begin, at)) return begin;
+    if (stops.AtEnd(begin, at)) return stop(begin);
     begin = at + 2;
-    ++lines;
+    ++taken;
     // The line end stood in the block, so the next line begins at most in the next.
     if (begin - block >= kBlockBytes) {
       block += kBlockBytes;
-      if (end - block < kBlockBytes) {
-        return TakePlainLinesOneByOne(begin, end, stops, lines);
-      }
+      if (end - block < kBlockBytes) return rest(stop(begin));
       controls = ControlBytesOfBlock(block);
     }
   }
@@ -416,7 +303,10 @@ std::string_view TextLineReader::TakePlainLines(const std::array<bool, 256>& sto
 #endif
   text.bufferStart += static_cast<std::size_t>(begin - first);
   text.linesRead += lines;
-  if (lines > 0) text.lastLineAscii = false;  // not looked at
+  if (lines > 0) {
+    text.lastLineAscii = false;  // not looked at
+    text.lastLineRoom = 0;
+  }
   return std::string_view(first, static_cast<std::size_t>(begin - first));
 }
 

@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "support/access/file_names.h"
+#include "support/files/text_line_in_place.h"
 #include "support/report/source_place.h"
 #include "support/text/text.h"
 
 namespace heraldn {
 
-inline constexpr char kCtrlZ = 26;
 // Text input is read through a buffer of this many bytes.
 inline constexpr std::size_t kTextReadBufferBytes = 128 * 1024;
 
@@ -34,7 +34,6 @@ std::string_view ReadTextLineView(int number, Text& spill, SourcePlace where = S
 bool AtEndOfText(int number, SourcePlace where = SourcePlace::Here());
 
 struct OpenFile;
-struct TextInputState;
 
 // One open text input read line by line from one place: its entry is looked up
 // once, not for every line. Valid for as long as the file stays open.
@@ -42,12 +41,23 @@ class TextLineReader {
  public:
   explicit TextLineReader(int number, SourcePlace where = SourcePlace::Here());
   // ReadTextLineView, AtEndOfText, TextLineWasAscii and TextLinesRead of the file.
-  std::string_view ReadView(Text& spill, SourcePlace where = SourcePlace::Here());
+  // Inline: it runs for every line of a file.
+  [[gnu::always_inline]] std::string_view ReadView(Text& spill,
+                                                   SourcePlace where = SourcePlace::Here()) {
+    return text_line::ReadLineView(*text_, spill, where);
+  }
   bool AtEnd(SourcePlace where = SourcePlace::Here());
-  bool LastLineAscii() const;
-  int LinesRead() const;
+  bool LastLineAscii() const { return text_->lastLineAscii; }
+  // The bytes that may be read from the start of the last line read: those in the
+  // read buffer from there on when the line was seen where it stands, else 0. Valid
+  // until the next read.
+  std::size_t LastLineRoom() const { return text_->lastLineRoom; }
+  int LinesRead() const { return text_->linesRead; }
   // The bytes read into the buffer and not yet taken as lines.
-  std::string_view BufferedBytes() const;
+  std::string_view BufferedBytes() const {
+    return std::string_view(text_->buffer.data() + text_->bufferStart,
+                            text_->bufferEnd - text_->bufferStart);
+  }
   // Takes the lines that follow in the buffer, where they stand, as long as each is
   // plain: ordinary bytes (a tab among them) ending in CR LF, with emptyLineStops not
   // empty, its first byte not one that stops, and with trailingBlankStops not ending

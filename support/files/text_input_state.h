@@ -26,6 +26,9 @@ struct TextInputState {
   bool atEnd = false;
   int linesRead = 0;
   bool lastLineAscii = false;
+  // The bytes from the last line's start to the buffer's end when it was seen where it
+  // stands; 0 when not.
+  std::size_t lastLineRoom = 0;
   // Called just before the buffer is read into again.
   std::function<void()> beforeRefill;
   // The Ctrl-Z that ended the data: its file offset (-1: none met) and its line.

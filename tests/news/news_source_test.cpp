@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "news/news_item_record.h"
 #include "support/files/file_table.h"
+#include "support/files/text_input.h"
 #include "support/report/console.h"
 #include "support/report/diagnostics.h"
 #include "support/report/run_error.h"
@@ -285,6 +287,26 @@ TEST_F(NewsSourceTest, OnlyLikelyUtf8IsTakenForUtf8) {
     }
     EXPECT_EQ(c.warnedLine, warnedLine);
   }
+  // The header lines are scanned as the body lines are: the first likely character
+  // may stand in one, and a byte there that is no UTF-8 makes the file none.
+  const struct {
+    std::vector<std::string> header;
+    int warnedLine;
+  } headerCases[] = {
+      {{"d", "31 Dec 2078", "Caf\xc3\xa9"}, 3},
+      {{"Posted \xe2\x80\x9cnow\xe2\x80\x9d", "31 Dec 2078", "h"}, 1},
+      {{"d", "31 Dec 2078", "Caf\x82"}, 0},
+  };
+  for (const auto& c : headerCases) {
+    std::vector<std::string> lines = c.header;
+    lines.insert(lines.end(), {"na\xc3\xafve", "***"});
+    ASSERT_EQ(0, Import(CrLfLines(lines)));
+    int warnedLine = 0;
+    for (const Finding& finding : TakeWarnings()) {
+      if (finding.message.find("written in UTF-8") != std::string::npos) warnedLine = finding.line;
+    }
+    EXPECT_EQ(c.warnedLine, warnedLine) << c.header[0] << "|" << c.header[2];
+  }
 }
 
 TEST_F(NewsSourceTest, MissingNewsLeavesTheItemFileAndSaysSo) {
@@ -341,6 +363,119 @@ TEST_F(NewsSourceTest, ItemRecordsAreReadBackUpToTheFirstItemNumberZero) {
   created.Close();
   EXPECT_EQ("", ReadFile("news.dat"));
   EXPECT_TRUE(Exists("news.dat"));
+}
+
+// The header lines stay as they were read until the next item's header, however the
+// read buffer ends inside the item; the header is handed on whole, where it stands,
+// only when its three lines stand there one after the other in the written form.
+TEST_F(NewsSourceTest, HeaderLinesLastUntilTheNextItemWhereverTheBufferEnds) {
+  struct Item {
+    std::vector<std::string> header;
+    bool written;  // the three lines stand as written, each ending in CR LF
+  };
+  const std::string nul("N\0L", 3);
+  const std::vector<Item> items = {
+      {{"Posted 22 Jul 2026", "31 Dec 2078", "A headline of some length, past one step"}, true},
+      {{" trimmed ", "31 Dec 2078", "h"}, false},
+      {{"d", "31 Dec 2078", "headline "}, false},
+      {{"", "", ""}, true},
+      {{"d", nul, "h"}, false},
+      {{"Posted 1 Jan 2026", "31 Dec 2078", "last"}, true},
+  };
+  std::string news;
+  for (const Item& item : items) {
+    news += CrLfLines(item.header);
+    news += CrLfLines({"body line one, longer than thirty-two bytes", "two", "***"});
+  }
+  news += "\x1a";
+  WriteFile("news.txt", news);
+  for (std::size_t size : {0, 1, 2, 3, 5, 7, 16, 31, 64, 100}) {
+    SCOPED_TRACE(size);
+    LimitTextReadsForTest([size] { return size; });
+    int source = AvailableFileNumber();
+    OpenTextInput("news.txt", source);
+    {
+      NewsItemReader reader(source, "***");
+      for (const Item& item : items) {
+        ASSERT_FALSE(reader.AtEnd());
+        const NewsItemHeaderLines& header = reader.ReadHeaderLines();
+        const std::string whole = CrLfLines(item.header);
+        const std::string_view asWritten = reader.HeaderAsWritten();
+        // With the whole buffer every header stands in it; else a buffer edge may cut one.
+        if (size == 0 || !asWritten.empty()) {
+          EXPECT_EQ(item.written ? whole : "", asWritten) << whole;
+        }
+        std::vector<std::string> kept{std::string(header.dateLine), std::string(header.expiryLine),
+                                      std::string(header.headline)};
+        Text line;
+        while (reader.ReadBodyLine(line)) {
+        }
+        EXPECT_EQ(kept, (std::vector<std::string>{std::string(header.dateLine),
+                                                  std::string(header.expiryLine),
+                                                  std::string(header.headline)}));
+        std::vector<std::string> expected = item.header;
+        if (!expected[1].empty() && expected[1][1] == '\0') expected[1] = "NL";
+        EXPECT_EQ(expected, kept);
+      }
+      EXPECT_TRUE(reader.AtEnd());
+    }
+    CloseFile(source);
+  }
+  LimitTextReadsForTest(nullptr);
+  // The empty line that begins an item after the last separator is named as the
+  // likely cause, however the buffer cut the header.
+  for (std::size_t size : {0, 1, 2, 3}) {
+    LimitTextReadsForTest([size] { return size; });
+    std::remove(PathOf("news.dat").c_str());
+    WriteFile("news.txt", CrLfLines({"d", "e", "h", "***", "", "e2", "h2"}));
+    try {
+      ReadNewsSource("***");
+      ADD_FAILURE() << "no stop";
+    } catch (const RunError& stop) {
+      EXPECT_NE(std::string::npos, stop.context().message.find("an empty line after the last"))
+          << size << stop.context().message;
+    }
+    CloseAllFilesAfterError();
+  }
+  LimitTextReadsForTest(nullptr);
+}
+
+// news.dat is the same however the reads of news.txt fall: a body line is stored
+// into its slot from where it stands in the read buffer when a slot's width of bytes
+// follows its start there, else from its own copy.
+TEST_F(NewsSourceTest, RecordsAreTheSameWhereverTheReadBufferEnds) {
+  std::vector<std::string> body = {"",
+                                   "  blanks around  ",
+                                   "tab\tinside",
+                                   "lf\ninside",
+                                   Repeat(89, 'a'),
+                                   Repeat(90, 'b'),
+                                   Repeat(91, 'c'),
+                                   Repeat(200, 'd'),
+                                   std::string("n\0ul", 4),
+                                   "\xe9t\xe9"};
+  std::string news;
+  for (int item = 0; item < 3; ++item) {
+    std::vector<std::string> lines = {"d", "e", "h"};
+    lines.insert(lines.end(), body.begin(), body.end());
+    lines.push_back("***");
+    news += CrLfLines(lines);
+    std::rotate(body.begin(), body.begin() + 1, body.end());
+  }
+  const std::string endings[] = {"", "\x1a", "\x1a" + CrLfLines({"d", "e", "h", "***"}),
+                                 CrLfLines({"d", "e", "h", "no separator"})};
+  for (const std::string& ending : endings) {
+    LimitTextReadsForTest(nullptr);
+    const int wholeError = Import(news + ending);
+    const std::string whole = ReadFile("news.dat");
+    ASSERT_EQ(3 * static_cast<std::size_t>(kNewsItemRecordLength), whole.size());
+    for (std::size_t size : {1, 2, 3, 7, 16, 50, 89, 90, 91, 95, 128, 300}) {
+      LimitTextReadsForTest([size] { return size; });
+      EXPECT_EQ(wholeError, Import(news + ending)) << size;
+      EXPECT_EQ(whole, ReadFile("news.dat")) << size << " " << ending.size();
+    }
+  }
+  LimitTextReadsForTest(nullptr);
 }
 
 TEST_F(NewsSourceTest, AnyBytesEndNormallyOrInAnErrorStop) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace heraldn {
 namespace {
@@ -33,6 +34,38 @@ TEST(FixedFieldTest, StoreFieldTouchesOnlyItsWidth) {
   StoreField(record + 2, 4, "abcdefgh");
   EXPECT_EQ("##abcd##", std::string(record, 8));
   EXPECT_EQ("abcd", FieldText(record + 2, 4));
+}
+
+// A text with a field's width of bytes behind its start is stored as Store stores
+// it, whatever its length and whatever stands behind it, the fields around untouched.
+template <int W>
+void ExpectStoreFromRoomLikeStore() {
+  struct Fields {
+    FixedField<W> before, field, after;
+  };
+  std::string room(W + 8, '\0');
+  for (std::size_t length = 0; length <= W + 4; ++length) {
+    for (char behind : {'x', ' ', '\r', '\0'}) {
+      for (std::size_t i = 0; i < room.size(); ++i) {
+        room[i] = i < length ? static_cast<char>('A' + i % 26) : behind;
+      }
+      const std::string_view text(room.data(), length);
+      Fields plain, fast;
+      std::memset(&plain, 'o', sizeof plain);
+      std::memset(&fast, 'o', sizeof fast);
+      plain.field.Store(text);
+      fast.field.StoreFromRoom(text);
+      EXPECT_EQ(0, std::memcmp(&plain, &fast, sizeof plain))
+          << "width " << W << ", length " << length << ", behind " << int{behind};
+    }
+  }
+}
+
+TEST(FixedFieldTest, StoreFromRoomStoresWhatStoreStores) {
+  ExpectStoreFromRoomLikeStore<16>();
+  ExpectStoreFromRoomLikeStore<20>();
+  ExpectStoreFromRoomLikeStore<80>();
+  ExpectStoreFromRoomLikeStore<90>();
 }
 
 TEST(FixedFieldTest, NeverStoredFieldOfAZeroedRecordKeepsItsNuls) {
