@@ -58,69 +58,33 @@ class StoppableBlocks final : public ItemRecordBlocks {
   const std::atomic<bool>& stopping_;
 };
 
-// How far a job has come, for its turn and for a copy that follows it: how far its
-// file holds its bytes, and whether it has ended, made or failed.
+// How a job ended, for its turn and for a copy of its bytes, which wait for it.
 class Progress {
  public:
-  // Tells of the bytes in the file once they grew by a good part since last told:
-  // a copy then follows in a few large steps, each woken once.
-  void Tell(std::int64_t written) {
-    constexpr std::int64_t kStep = 4 * 1024 * 1024;
-    if (written - told_ < kStep) return;
-    told_ = written;
-    {
-      std::lock_guard lock(mutex_);
-      written_ = written;
-    }
-    changed_.notify_all();
-  }
   void End(bool made) {
     {
       std::lock_guard lock(mutex_);
       state_ = made ? kMade : kFailed;
     }
-    changed_.notify_all();
+    ended_.notify_all();
   }
-  // Waits until more than seen is told or the job has ended (or stopping, once
-  // Wake is called): the state and what was told.
-  std::pair<int, std::int64_t> Wait(std::int64_t seen, const std::atomic<bool>& stopping) {
+  // Waits until the job has ended, or the run stops making bulletins ahead once Wake
+  // is called: its state.
+  int WaitForEnd(const std::atomic<bool>& stopping) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] {
-      return state_ != kWaiting || written_ > seen || stopping.load(std::memory_order_relaxed);
-    });
-    return {state_, written_};
-  }
-  // Waits until the job has ended: its state.
-  int WaitForEnd() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return state_ != kWaiting; });
+    ended_.wait(lock,
+                [&] { return state_ != kWaiting || stopping.load(std::memory_order_relaxed); });
     return state_;
   }
   void Wake() {
     { std::lock_guard lock(mutex_); }
-    changed_.notify_all();
+    ended_.notify_all();
   }
 
  private:
-  std::int64_t told_ = 0;  // the job's own
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable ended_;
   int state_ = kWaiting;
-  std::int64_t written_ = 0;
-};
-
-// A bulletin's bytes into its file, each write told to the copies that follow it.
-class ToldBytes final : public BulletinBytes {
- public:
-  ToldBytes(ReplacementFile& file, Progress& progress) : file_(file), progress_(progress) {}
-  void Write(std::span<const std::string_view> pieces) override {
-    file_.Write(pieces);
-    progress_.Tell(file_.WrittenUpTo());
-  }
-
- private:
-  ReplacementFile& file_;
-  Progress& progress_;
 };
 
 bool SameSettings(const BoardSettings& first, const BoardSettings& second) {
@@ -158,9 +122,7 @@ void BulletinsAhead::Start(const BulletinFormat& current, const BoardSettings& b
   started_ = true;
   const RecordReadHandle items = reader.Handle();
   if (items.KnownSize() < kWorthFrom) return;
-  const int processors = UsableProcessors();
-  if (processors < 2) return;
-  follows_ = processors >= 3;
+  if (UsableProcessors() < 2) return;
   try {
     Plan(current, board, items);
   } catch (const RunError&) {
@@ -258,29 +220,19 @@ void BulletinsAhead::Run(Job& job) {
 
 bool BulletinsAhead::Make(Job& job) {
   if (job.copyOf != Job::kNone) {
-    // The bytes are copied as they reach the file they copy, and the rest once it is
-    // complete.
-    Progress& from = jobs_[job.copyOf]->progress;
-    // On two processors the copy waits for the whole: three threads would take turns.
-    if (!follows_ && from.WaitForEnd() != kMade) return false;
-    for (std::int64_t seen = 0;;) {
-      const auto [state, written] = from.Wait(seen, stopping_);
-      if (state == kFailed || stopping_.load(std::memory_order_relaxed)) return false;
-      job.file->CopyFrom(job.source.get(), job.sourceName);
-      if (state == kMade) break;
-      seen = written;
-    }
+    // Once its bytes are all in the file: a copy that followed them as they were
+    // written was measured to cost more CPU time than it saved.
+    if (jobs_[job.copyOf]->progress.WaitForEnd(stopping_) != kMade) return false;
+    if (stopping_.load(std::memory_order_relaxed)) return false;
+    job.file->CopyFrom(job.source.get(), job.sourceName);
   } else {
     const std::unique_ptr<ItemFormat> format =
         job.row->makeFormat(job.board.settings, job.board.outputs);
     SilentReports reports;
     StoppableBlocks blocks(*job.records, stopping_);
-    ToldBytes bytes(*job.file, job.progress);
-    const std::string_view prologue = format->Prologue();
-    const std::string_view epilogue = format->Epilogue();
-    bytes.Write(std::span(&prologue, 1));
-    WriteItems(blocks, *format, reports, bytes);
-    bytes.Write(std::span(&epilogue, 1));
+    job.file->Write(format->Prologue());
+    WriteItems(blocks, *format, reports, *job.file);
+    job.file->Write(format->Epilogue());
   }
   // A copy of these bytes reads them from the file.
   job.file->WriteOut();
@@ -294,7 +246,7 @@ std::unique_ptr<ReplacementFile> BulletinsAhead::Take(const BulletinFormat& row,
     if (job->row != &row || job->file == nullptr) continue;
     bool made = SameSettings(job->board, board) && job->file->target().path == name.path &&
                 (job->copyOf == Job::kNone || jobs_[job->copyOf]->taken);
-    made = made && job->progress.WaitForEnd() == kMade;
+    made = made && job->progress.WaitForEnd(stopping_) == kMade;
     if (made) {
       job->taken = true;
       return std::move(job->file);

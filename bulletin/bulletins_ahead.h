@@ -56,7 +56,6 @@ class BulletinsAhead {
   std::vector<std::unique_ptr<Job>> jobs_;
   std::atomic<bool> stopping_ = false;
   bool started_ = false;
-  bool follows_ = false;  // a copy follows the bytes it copies as they are written
 };
 
 }  // namespace heraldn

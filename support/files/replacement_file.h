@@ -45,8 +45,6 @@ class ReplacementFile {
                 SourcePlace where = SourcePlace::Here());
   // Writes out what is gathered, so that the temporary file holds every byte so far.
   void WriteOut(SourcePlace where = SourcePlace::Here()) { WriteGathered(where); }
-  // How far the temporary file holds the bytes written so far.
-  std::int64_t WrittenUpTo() const { return gathered_.WrittenUpTo(); }
   // The temporary file open for reading, from its start: invalid when the open fails.
   Fd OpenTemporaryToRead() const;
   // The bytes its file system has free for this process; -1 when it will not tell.
