@@ -125,8 +125,7 @@ void BulletinsAhead::Start(const BulletinFormat& current, const BoardSettings& b
   if (UsableProcessors() < 2) return;
   try {
     Plan(current, board, items);
-  } catch (const RunError&) {
-    // Its turn meets the refusal, in its order.
+  } catch (...) {  // NOLINT(bugprone-empty-catch): what stopped it, its turn meets in order
   }
   // Signals stay with the run's own thread, whose handlers restore the console.
   sigset_t all;
