@@ -43,21 +43,6 @@ class SilentReports final : public ItemReports {
   }
 };
 
-// The blocks of a reader, up to the run's call to stop.
-class StoppableBlocks final : public ItemRecordBlocks {
- public:
-  StoppableBlocks(ItemRecordBlocks& blocks, const std::atomic<bool>& stopping)
-      : blocks_(blocks), stopping_(stopping) {}
-  int NextBlock(NewsItemRecord* records) override {
-    if (stopping_.load(std::memory_order_relaxed)) throw NothingToReport();
-    return blocks_.NextBlock(records);
-  }
-
- private:
-  ItemRecordBlocks& blocks_;
-  const std::atomic<bool>& stopping_;
-};
-
 // How a job ended, for its turn and for a copy of its bytes, which wait for it.
 class Progress {
  public:
@@ -120,11 +105,10 @@ void BulletinsAhead::Start(const BulletinFormat& current, const BoardSettings& b
                            const ItemRecordReader& reader) {
   if (started_) return;
   started_ = true;
-  const RecordReadHandle items = reader.Handle();
-  if (items.KnownSize() < kWorthFrom) return;
+  if (reader.FileSize() < kWorthFrom) return;
   if (UsableProcessors() < 2) return;
   try {
-    Plan(current, board, items);
+    Plan(current, board, reader);
   } catch (...) {  // NOLINT(bugprone-empty-catch): what stopped it, its turn meets in order
   }
   // Signals stay with the run's own thread, whose handlers restore the console.
@@ -145,7 +129,7 @@ void BulletinsAhead::Start(const BulletinFormat& current, const BoardSettings& b
 
 // The jobs, in the rows' order, up to the first row that cannot be made ahead.
 void BulletinsAhead::Plan(const BulletinFormat& current, const BoardSettings& board,
-                          const RecordReadHandle& items) {
+                          const ItemRecordReader& reader) {
   // Every bulletin the run names: a file made ahead reaches none but its own.
   std::vector<std::pair<const BulletinFormat*, ResolvedName>> named;
   for (const BulletinFormat& row : kBulletinFormats) {
@@ -193,14 +177,14 @@ void BulletinsAhead::Plan(const BulletinFormat& current, const BoardSettings& bo
       });
       if (job->copyOf == Job::kNone && copiesWritten) return;
       job->file = std::make_unique<ReplacementFile>(target, temporaryName);
-      if (job->file->SpaceLeft() < kRoomForBulletins * items.KnownSize()) return;
+      if (job->file->SpaceLeft() < kRoomForBulletins * reader.FileSize()) return;
       if (job->copyOf != Job::kNone) {
         const Job& from = *jobs_[job->copyOf];
         job->source = from.file->OpenTemporaryToRead();
         job->sourceName = from.file->temporary();
         if (!job->source) return;
       } else {
-        job->records = std::make_unique<DetachedItemRecords>(items);
+        job->records = std::make_unique<DetachedItemRecords>(reader.Detach(), stopping_);
         if (!job->records->Opened()) return;
       }
       jobs_.push_back(std::move(job));
@@ -228,9 +212,8 @@ bool BulletinsAhead::Make(Job& job) {
     const std::unique_ptr<ItemFormat> format =
         job.row->makeFormat(job.board.settings, job.board.outputs);
     SilentReports reports;
-    StoppableBlocks blocks(*job.records, stopping_);
     job.file->Write(format->Prologue());
-    WriteItems(blocks, *format, reports, *job.file);
+    WriteItems(*job.records, *format, reports, *job.file);
     job.file->Write(format->Epilogue());
   }
   // A copy of these bytes reads them from the file.

@@ -48,7 +48,7 @@ class BulletinsAhead {
  private:
   struct Job;
   void Plan(const BulletinFormat& current, const BoardSettings& board,
-            const RecordReadHandle& items);
+            const ItemRecordReader& reader);
   void Run(Job& job);
   bool Make(Job& job);
   void StopAll();

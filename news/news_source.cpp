@@ -1,5 +1,6 @@
 #include "news/news_source.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -509,29 +510,25 @@ const NewsItemRecord* ItemRecordReader::Next() {
   return &records_[static_cast<std::size_t>(next_++)];
 }
 
-int ItemRecordReader::NextBlock(NewsItemRecord* records) {
+int ItemRecordBlocks::NextBlock(NewsItemRecord* records) {
   if (ended_) return 0;
   // Bytes past the end of news.dat read as zeros: an itemNumber of 0.
-  ReadRecords(number_, block_ * kRecordsPerBlock + 1, kRecordsPerBlock, records);
+  ReadBlock(block_ * kRecordsPerBlock + 1, records);
   ++block_;
   int count = ItemsInBlock(records);
   if (count < kRecordsPerBlock) ended_ = true;
   return count;
 }
 
-int DetachedItemRecords::NextBlock(NewsItemRecord* records) {
-  if (ended_) return 0;
-  constexpr std::size_t kBlockBytes = std::size_t{kRecordsPerBlock} * kNewsItemRecordLength;
-  auto* bytes = reinterpret_cast<char*>(records);
-  const ssize_t got = items_.ReadAt(std::int64_t{block_} * std::int64_t{kBlockBytes}, bytes,
-                                    kBlockBytes, knownSize_);
-  if (got < 0) throw std::system_error(static_cast<int>(-got), std::generic_category());
-  // Bytes past the end of news.dat read as zeros: an itemNumber of 0.
-  std::memset(bytes + got, 0, kBlockBytes - static_cast<std::size_t>(got));
-  ++block_;
-  const int count = ItemsInBlock(records);
-  if (count < kRecordsPerBlock) ended_ = true;
-  return count;
+void ItemRecordReader::ReadBlock(std::int32_t recordNumber, NewsItemRecord* records) {
+  ReadRecords(number_, recordNumber, kRecordsPerBlock, records);
+}
+
+void DetachedItemRecords::ReadBlock(std::int32_t recordNumber, NewsItemRecord* records) {
+  const int error = stopping_.load(std::memory_order_relaxed)
+                        ? ECANCELED
+                        : items_.Read(recordNumber, kRecordsPerBlock, records);
+  if (error != 0) throw std::system_error(error, std::generic_category());
 }
 
 int ItemRecordBlocks::ItemsInBlock(const NewsItemRecord* records) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -213,9 +214,17 @@ class ItemRecordBlocks {
   virtual ~ItemRecordBlocks() = default;
   // The next block of records read into records (room for kRecordsPerBlock): the
   // items it holds before the list ends, fewer than a block once it has ended.
-  virtual int NextBlock(NewsItemRecord* records) = 0;
+  int NextBlock(NewsItemRecord* records);
   // The items of a block: those before its first itemNumber 0.
   static int ItemsInBlock(const NewsItemRecord* records);
+
+ protected:
+  // The block of records from recordNumber on into records, zeros past the end.
+  virtual void ReadBlock(std::int32_t recordNumber, NewsItemRecord* records) = 0;
+
+ private:
+  std::int32_t block_ = 0;
+  bool ended_ = false;
 };
 
 // news.dat through the run's file table; a missing news.dat is created empty. One
@@ -225,39 +234,36 @@ class ItemRecordReader final : public ItemRecordBlocks {
   ItemRecordReader();
   // The next item, valid until the next call; nullptr once the list has ended.
   const NewsItemRecord* Next();
-  int NextBlock(NewsItemRecord* records) override;
-  // For reading the blocks after those read so far on other threads: the file's
-  // handle, the number (from 0) of the next block, and how many items a block holds.
-  RecordReadHandle Handle() const { return RecordReadHandle(number_); }
-  std::int32_t NextBlockNumber() const { return block_; }
+  // news.dat as the file table holds it: its size, and a descriptor of its own for
+  // reading it where the table is not to be touched (another thread).
+  std::int64_t FileSize() const { return RecordFileSize(number_); }
+  DetachedRecordFile Detach() const { return DetachedRecordFile(number_); }
   void Close();
 
  private:
+  void ReadBlock(std::int32_t recordNumber, NewsItemRecord* records) override;
+
   int number_ = 0;
-  std::int32_t block_ = 0;
   int next_ = 0;
   int count_ = 0;
-  bool ended_ = false;
   std::unique_ptr<NewsItemRecord[]> records_;  // filled by each read
 };
 
 // news.dat through a descriptor of its own, outside the file table: what another
-// thread reads. A failed read throws std::system_error, which names no file: such a
-// reader's failures are the caller's to handle, never reported as they stand.
+// thread reads. A failed read, and any read once stopping is set, throws
+// std::system_error, which names no file: such a reader's failures are the caller's
+// to handle, never reported as they stand.
 class DetachedItemRecords final : public ItemRecordBlocks {
  public:
-  // The file of handle, from record 1 on, through a duplicate of its descriptor.
-  explicit DetachedItemRecords(const RecordReadHandle& handle)
-      : items_(handle.Duplicate()), knownSize_(handle.KnownSize()) {}
-  // Whether the descriptor could be duplicated.
-  bool Opened() const { return items_.get() >= 0; }
-  int NextBlock(NewsItemRecord* records) override;
+  DetachedItemRecords(DetachedRecordFile items, const std::atomic<bool>& stopping)
+      : items_(std::move(items)), stopping_(stopping) {}
+  bool Opened() const { return items_.Opened(); }
 
  private:
-  Fd items_;
-  std::int64_t knownSize_;
-  std::int32_t block_ = 0;
-  bool ended_ = false;
+  void ReadBlock(std::int32_t recordNumber, NewsItemRecord* records) override;
+
+  DetachedRecordFile items_;
+  const std::atomic<bool>& stopping_;
 };
 
 }  // namespace heraldn

@@ -36,12 +36,11 @@ void ReadRecord(int number, std::int32_t recordNumber, void* destination, Source
 namespace {
 
 // count records from recordNumber on, zeros past the end: 0, or the read's errno.
-int ReadRecordBytes(const OpenFile& entry, std::int32_t recordNumber, int count,
-                    void* destination) {
+int ReadRecordBytes(const Fd& fd, int recordLength, std::int64_t knownSize,
+                    std::int32_t recordNumber, int count, void* destination) {
   auto* bytes = static_cast<char*>(destination);
-  std::size_t size = static_cast<std::size_t>(entry.recordLength) * static_cast<std::size_t>(count);
-  ssize_t got = entry.fd.ReadAt(RecordPosition(recordNumber, entry.recordLength) - 1, bytes, size,
-                                entry.knownSize);
+  std::size_t size = static_cast<std::size_t>(recordLength) * static_cast<std::size_t>(count);
+  ssize_t got = fd.ReadAt(RecordPosition(recordNumber, recordLength) - 1, bytes, size, knownSize);
   if (got < 0) return static_cast<int>(-got);
   std::memset(bytes + got, 0, size - static_cast<std::size_t>(got));
   return 0;
@@ -55,27 +54,26 @@ void ReadRecords(int number, std::int32_t recordNumber, int count, void* destina
   if (recordNumber < 1) ErrorStop(kBadRecordNumber, where);
   if (count < 1) ErrorStop(kIllegalFunctionCall, where);
   WritePending(entry, where);
-  int error = ReadRecordBytes(entry, recordNumber, count, destination);
+  int error = ReadRecordBytes(entry.fd, entry.recordLength, entry.knownSize, recordNumber, count,
+                              destination);
   if (error != 0) FileErrorStop(error, FileAction::kRead, entry.name, where);
 }
 
-RecordReadHandle::RecordReadHandle(int number, SourcePlace where) {
+DetachedRecordFile::DetachedRecordFile(int number, SourcePlace where) {
   OpenFile& entry = FileEntry(number, FileKind::kRecord, where);
   WritePending(entry, where);
-  entry_ = &entry;
+  fd_ = Fd(fcntl(entry.fd.get(), F_DUPFD_CLOEXEC, 0));
+  recordLength_ = entry.recordLength;
+  knownSize_ = entry.knownSize;
 }
 
-int RecordReadHandle::Read(std::int32_t recordNumber, int count, void* destination) const {
-  return ReadRecordBytes(*entry_, recordNumber, count, destination);
+int DetachedRecordFile::Read(std::int32_t recordNumber, int count, void* destination) const {
+  return ReadRecordBytes(fd_, recordLength_, knownSize_, recordNumber, count, destination);
 }
 
-void RecordReadHandle::Fail(int error, SourcePlace where) const {
-  FileErrorStop(error, FileAction::kRead, entry_->name, where);
+std::int64_t RecordFileSize(int number, SourcePlace where) {
+  return FileEntry(number, FileKind::kRecord, where).knownSize;
 }
-
-Fd RecordReadHandle::Duplicate() const { return Fd(fcntl(entry_->fd.get(), F_DUPFD_CLOEXEC, 0)); }
-
-std::int64_t RecordReadHandle::KnownSize() const { return entry_->knownSize; }
 
 void WriteRecord(int number, std::int32_t recordNumber, const void* source, SourcePlace where) {
   OpenFile& entry = FileEntry(number, FileKind::kRecord, where);

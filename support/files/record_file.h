@@ -41,24 +41,25 @@ void ReadRecords(int number, std::int32_t recordNumber, int count, void* destina
 void WriteRecord(int number, std::int32_t recordNumber, const void* source,
                  SourcePlace where = SourcePlace::Here());
 
-// An open record file's records read from any thread, for as long as the file stays
-// open: the descriptor and the record length are taken from the table once, on the
-// calling thread, and nothing of the table is touched after that.
-class RecordReadHandle {
+// An open record file's records read through a descriptor of its own, outside the
+// table: from any thread, and after the table's file is closed. The bytes are those
+// ReadRecords gives; a failure is the caller's to handle.
+class DetachedRecordFile {
  public:
-  explicit RecordReadHandle(int number, SourcePlace where = SourcePlace::Here());
-  // ReadRecords' bytes (recordNumber from 1): 0, or the errno of the failed read.
+  // Duplicates the descriptor of the table's file number, its pending writes out
+  // first; Opened() is false where the system refuses a descriptor.
+  explicit DetachedRecordFile(int number, SourcePlace where = SourcePlace::Here());
+  bool Opened() const { return fd_.get() >= 0; }
+  // count records from recordNumber (from 1) on: 0, or the errno of the failed read.
   int Read(std::int32_t recordNumber, int count, void* destination) const;
-  // The stop ReadRecords gives for a read that failed with error.
-  [[noreturn]] void Fail(int error, SourcePlace where = SourcePlace::Here()) const;
-  // A descriptor of the file of its own, for a reader that keeps out of the table;
-  // invalid when the system refuses one.
-  Fd Duplicate() const;
-  // The file's size as the table knows it (Fd::ReadAt's knownEnd).
-  std::int64_t KnownSize() const;
 
  private:
-  const OpenFile* entry_;
+  Fd fd_;
+  int recordLength_ = 0;
+  std::int64_t knownSize_ = 0;
 };
+
+// The size of the open record file as the table knows it.
+std::int64_t RecordFileSize(int number, SourcePlace where = SourcePlace::Here());
 
 }  // namespace heraldn
