@@ -71,6 +71,11 @@ struct BulletinFormat {
   Text NameIn(const SettingsRecord& settings, const OutputSettingsRecord& outputs) const {
     return name(settings, outputs, *this);
   }
+  // Whether other's bytes are this row's, from the same settings and items: the same
+  // format and the same way into the file.
+  bool SameBytesAs(const BulletinFormat& other) const {
+    return makeFormat == other.makeFormat && makeBytes == other.makeBytes;
+  }
 };
 
 // The UTF-8 variant and the web page follow the ANSI bulletin they are made from.

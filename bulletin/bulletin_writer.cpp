@@ -74,15 +74,13 @@ SharedByBulletins::~SharedByBulletins() = default;
 
 const ResolvedName* SharedByBulletins::SameBytesAs(const BulletinFormat& bulletin) const {
   for (const Written& earlier : written_) {
-    if (earlier.format == bulletin.makeFormat && earlier.bytes == bulletin.makeBytes) {
-      return &earlier.name;
-    }
+    if (earlier.row->SameBytesAs(bulletin)) return &earlier.name;
   }
   return nullptr;
 }
 
 void SharedByBulletins::Add(const BulletinFormat& bulletin, const ResolvedName& name) {
-  written_.push_back({bulletin.makeFormat, bulletin.makeBytes, name});
+  written_.push_back({&bulletin, name});
 }
 
 namespace {

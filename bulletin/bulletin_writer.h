@@ -36,8 +36,8 @@ void WriteBulletin(const BulletinFormat& bulletin, SharedByBulletins* shared = n
 // settings: the ANSI bulletin and what is made from it.
 void WriteBulletinStage(std::span<const BulletinFormat> stage, SharedByBulletins* shared);
 
-// What a run's bulletins share: the bulletins written so far, each with its format
-// and the maker of its bytes, and those made ahead.
+// What a run's bulletins share: the bulletins written so far, each its row of
+// kBulletinFormats and its name, and those made ahead.
 class SharedByBulletins {
  public:
   SharedByBulletins();
@@ -52,8 +52,7 @@ class SharedByBulletins {
 
  private:
   struct Written {
-    decltype(BulletinFormat::makeFormat) format;
-    decltype(BulletinFormat::makeBytes) bytes;
+    const BulletinFormat* row;
     ResolvedName name;
   };
   std::vector<Written> written_;

@@ -76,10 +76,6 @@ bool SameSettings(const BoardSettings& first, const BoardSettings& second) {
   return std::memcmp(&first, &second, sizeof first) == 0;
 }
 
-bool SameBytes(const BulletinFormat& first, const BulletinFormat& second) {
-  return first.makeFormat == second.makeFormat && first.makeBytes == second.makeBytes;
-}
-
 }  // namespace
 
 struct BulletinsAhead::Job {
@@ -165,7 +161,7 @@ void BulletinsAhead::Plan(const BulletinFormat& current, const BoardSettings& bo
       job->row = &row;
       job->board = seen;
       for (std::size_t earlier = 0; earlier < jobs_.size(); ++earlier) {
-        if (SameBytes(*jobs_[earlier]->row, row)) {
+        if (jobs_[earlier]->row->SameBytesAs(row)) {
           job->copyOf = earlier;
           break;
         }
@@ -173,7 +169,7 @@ void BulletinsAhead::Plan(const BulletinFormat& current, const BoardSettings& bo
       // Bytes its turn would copy from a bulletin written before are made ahead only
       // as a copy of one made ahead itself.
       const bool copiesWritten = std::any_of(named.begin(), named.end(), [&](const auto& other) {
-        return other.first < stage.data() && SameBytes(*other.first, row);
+        return other.first < stage.data() && other.first->SameBytesAs(row);
       });
       if (job->copyOf == Job::kNone && copiesWritten) return;
       job->file = std::make_unique<ReplacementFile>(target, temporaryName);
