@@ -31,9 +31,10 @@ namespace {
 void RunStages() {
   RecoverInterruptedExpiry();
   LoadConfiguration();
-  ImportNewsSource();
-  CloseAllFiles();
+  // Made before the import, which may start the later bulletins ahead.
   SharedByBulletins shared;
+  ImportNewsSource(&shared);
+  CloseAllFiles();
   for (std::span<const BulletinFormat> stage : BulletinStages()) {
     WriteBulletinStage(stage, &shared);
     CloseAllFiles();
@@ -140,7 +141,7 @@ int RunProgram(int waitSeconds) {
   return status;
 }
 
-void ImportNewsSource() {
+void ImportNewsSource(SharedByBulletins* shared) {
   const BoardSettings board = ReadSettingsAndOutputs();
   const SettingsRecord& settings = board.settings;
   const Text separator = SeparatorText(settings);
@@ -166,7 +167,7 @@ void ImportNewsSource() {
   WriteLine("");
   WriteLine("Reading in News.txt");
   WriteLine("");
-  ReadNewsSource(separator);
+  ReadNewsSource(separator, shared != nullptr ? &shared->ahead().WatchImport(board) : nullptr);
 }
 
 Text ExtensionList(const SettingsRecord& settings, const OutputSettingsRecord& outputs) {

@@ -11,6 +11,8 @@
 
 namespace heraldn {
 
+class SharedByBulletins;
+
 // The whole run in the current directory; gives the exit status, 0 or 255, or 75
 // when another run held the directory for waitSeconds. The error report goes to
 // the standard output, and waits for a key only when both standard input and
@@ -32,8 +34,9 @@ inline constexpr int kLockTimedOut = 75;
 // line and gives false, having changed nothing.
 bool AcquireBoard(RunLock& lock, int waitSeconds);
 
-// The status screen, the maintenance when it is on, then the news import.
-void ImportNewsSource();
+// The status screen, the maintenance when it is on, then the news import; with
+// shared, the bulletins it may start making ahead.
+void ImportNewsSource(SharedByBulletins* shared = nullptr);
 // "(.ANS)(.ASC)(.TXT)": each extension set, shown as stored, blanks included, in the
 // order of the table; the UTF-8 variant's "(.UTF8ANS)" when it is asked for.
 Text ExtensionList(const SettingsRecord& settings,

@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -65,6 +67,10 @@ class Progress {
     { std::lock_guard lock(mutex_); }
     ended_.notify_all();
   }
+  bool Failed() {
+    std::lock_guard lock(mutex_);
+    return state_ == kFailed;
+  }
 
  private:
   std::mutex mutex_;
@@ -75,6 +81,38 @@ class Progress {
 bool SameSettings(const BoardSettings& first, const BoardSettings& second) {
   return std::memcmp(&first, &second, sizeof first) == 0;
 }
+
+// The most bytes news.dat may still grow by while the import writes it: up to the
+// last record it can number.
+std::int64_t MostToCome(std::int32_t written) {
+  return static_cast<std::int64_t>(kFirstItemWithoutRecord - 1 - written) * kNewsItemRecordLength;
+}
+
+// A job's bytes into its file. While the import still writes news.dat, each write
+// leaves the room news.dat may yet take, so that a bulletin made ahead never fills
+// the disk before the import's last record.
+class GuardedFile final : public BulletinBytes {
+ public:
+  GuardedFile(ReplacementFile& file, const ImportedRecords& imported)
+      : file_(file), imported_(imported) {}
+  void Write(std::span<const std::string_view> pieces) override {
+    Guard(pieces);
+    file_.Write(pieces);
+  }
+  void Write(std::string_view bytes) { Write(std::span(&bytes, 1)); }
+
+ private:
+  void Guard(std::span<const std::string_view> pieces) const {
+    const std::optional<std::int32_t> written = imported_.WrittenSoFar();
+    if (!written) return;
+    std::int64_t size = 0;
+    for (std::string_view piece : pieces) size += static_cast<std::int64_t>(piece.size());
+    if (file_.SpaceLeft() - size < MostToCome(*written)) throw NothingToReport();
+  }
+
+  ReplacementFile& file_;
+  const ImportedRecords& imported_;
+};
 
 }  // namespace
 
@@ -97,16 +135,81 @@ BulletinsAhead::BulletinsAhead() = default;
 
 BulletinsAhead::~BulletinsAhead() { StopAll(); }
 
+// Told of news.dat's blocks as the import writes them: once news.dat is large enough,
+// plans the jobs for the turn that will write the first bulletin.
+class BulletinsAhead::ImportStart final : public ImportWatch {
+ public:
+  ImportStart(BulletinsAhead& ahead, const BoardSettings& board) : ahead_(ahead), board_(board) {}
+  void Written(int itemFile, std::int32_t records) noexcept override {
+    ahead_.imported_.Written(records);
+    if (tried_ || static_cast<std::int64_t>(records) * kNewsItemRecordLength < kWorthFrom) return;
+    tried_ = true;
+    ahead_.StartFromImport(itemFile, board_);
+  }
+  void Finished() noexcept override { ahead_.imported_.Finished(); }
+
+ private:
+  BulletinsAhead& ahead_;
+  BoardSettings board_;
+  bool tried_ = false;
+};
+
+ImportWatch& BulletinsAhead::WatchImport(const BoardSettings& board) {
+  importStart_ = std::make_unique<ImportStart>(*this, board);
+  return *importStart_;
+}
+
+void BulletinsAhead::StartFromImport(int itemFile, const BoardSettings& importBoard) {
+  if (UsableProcessors() < 2) return;
+  // The first bulletin is the first row the settings name, read by its stage.
+  for (std::span<const BulletinFormat> stage : BulletinStages()) {
+    const BoardSettings board{importBoard.settings, StageReadsOutputs(stage)
+                                                        ? importBoard.outputs
+                                                        : OutputSettingsRecord::None()};
+    for (const BulletinFormat& row : stage) {
+      if (row.NameIn(board.settings, board.outputs).empty()) continue;
+      plannedFor_ = &row;
+      plannedBoard_ = board;
+      try {
+        Plan(row, board, -1,
+             [itemFile] { return DetachedRecordFile(itemFile, kNewsItemRecordLength); });
+      } catch (...) {  // NOLINT(bugprone-empty-catch): the first turn plans again
+      }
+      StartThreads();
+      return;
+    }
+  }
+}
+
 void BulletinsAhead::Start(const BulletinFormat& current, const BoardSettings& board,
                            const ItemRecordReader& reader) {
   if (started_) return;
   started_ = true;
+  // The import is over before any turn.
+  imported_.Finished();
+  if (!jobs_.empty()) {
+    // Made from the import on: kept where this turn is the one they were planned for,
+    // and as the turn's own plan would have them.
+    bool kept = &current == plannedFor_ && SameSettings(board, plannedBoard_) &&
+                reader.FileSize() >= kWorthFrom;
+    for (const std::unique_ptr<Job>& job : jobs_) {
+      kept = kept && !job->progress.Failed() &&
+             job->file->SpaceLeft() >= kRoomForBulletins * reader.FileSize();
+    }
+    if (kept) return;
+    StopAll();
+    stopping_.store(false, std::memory_order_relaxed);
+  }
   if (reader.FileSize() < kWorthFrom) return;
   if (UsableProcessors() < 2) return;
   try {
-    Plan(current, board, reader);
+    Plan(current, board, reader.FileSize(), [&reader] { return reader.Detach(); });
   } catch (...) {  // NOLINT(bugprone-empty-catch): what stopped it, its turn meets in order
   }
+  StartThreads();
+}
+
+void BulletinsAhead::StartThreads() {
   // Signals stay with the run's own thread, whose handlers restore the console.
   sigset_t all;
   sigset_t previous;
@@ -125,7 +228,8 @@ void BulletinsAhead::Start(const BulletinFormat& current, const BoardSettings& b
 
 // The jobs, in the rows' order, up to the first row that cannot be made ahead.
 void BulletinsAhead::Plan(const BulletinFormat& current, const BoardSettings& board,
-                          const ItemRecordReader& reader) {
+                          std::int64_t newsBytes,
+                          const std::function<DetachedRecordFile()>& detach) {
   // Every bulletin the run names: a file made ahead reaches none but its own.
   std::vector<std::pair<const BulletinFormat*, ResolvedName>> named;
   for (const BulletinFormat& row : kBulletinFormats) {
@@ -173,14 +277,16 @@ void BulletinsAhead::Plan(const BulletinFormat& current, const BoardSettings& bo
       });
       if (job->copyOf == Job::kNone && copiesWritten) return;
       job->file = std::make_unique<ReplacementFile>(target, temporaryName);
-      if (job->file->SpaceLeft() < kRoomForBulletins * reader.FileSize()) return;
+      // news.dat still growing: the room is looked at as each write goes out, and at
+      // the first turn.
+      if (newsBytes >= 0 && job->file->SpaceLeft() < kRoomForBulletins * newsBytes) return;
       if (job->copyOf != Job::kNone) {
         const Job& from = *jobs_[job->copyOf];
         job->source = from.file->OpenTemporaryToRead();
         job->sourceName = from.file->temporary();
         if (!job->source) return;
       } else {
-        job->records = std::make_unique<DetachedItemRecords>(reader.Detach(), stopping_);
+        job->records = std::make_unique<DetachedItemRecords>(detach(), stopping_, &imported_);
         if (!job->records->Opened()) return;
       }
       jobs_.push_back(std::move(job));
@@ -208,9 +314,10 @@ bool BulletinsAhead::Make(Job& job) {
     const std::unique_ptr<ItemFormat> format =
         job.row->makeFormat(job.board.settings, job.board.outputs);
     SilentReports reports;
-    job.file->Write(format->Prologue());
-    WriteItems(*job.records, *format, reports, *job.file);
-    job.file->Write(format->Epilogue());
+    GuardedFile file(*job.file, imported_);
+    file.Write(format->Prologue());
+    WriteItems(*job.records, *format, reports, file);
+    file.Write(format->Epilogue());
   }
   // A copy of these bytes reads them from the file.
   job.file->WriteOut();
@@ -240,6 +347,7 @@ void BulletinsAhead::StopAll() {
   stopping_.store(true, std::memory_order_relaxed);
   // A copy waiting for bytes that will not come is woken to stop.
   for (const std::unique_ptr<Job>& job : jobs_) job->progress.Wake();
+  imported_.Wake();
   for (const std::unique_ptr<Job>& job : jobs_) {
     if (job->thread.joinable()) job->thread.join();
   }

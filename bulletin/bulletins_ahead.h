@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -37,6 +38,12 @@ class BulletinsAhead {
   // the disk), where the run may use more than one processor and news.dat is large.
   void Start(const BulletinFormat& current, const BoardSettings& board,
              const ItemRecordReader& reader);
+  // While the import writes news.dat, read from board: the watch that plans the same
+  // as soon as news.dat is large enough, for the first bulletin the settings name, its
+  // jobs reading each block once the import has written it. Start keeps them where
+  // its turn is that bulletin's with the same settings, and the disk has the room,
+  // else removes them and plans afresh.
+  ImportWatch& WatchImport(const BoardSettings& board);
   // At row's turn, from the settings the turn read and the name it resolved: the file
   // made ahead for it, complete, or nullptr where the turn makes its own.
   std::unique_ptr<ReplacementFile> Take(const BulletinFormat& row, const BoardSettings& board,
@@ -47,8 +54,13 @@ class BulletinsAhead {
 
  private:
   struct Job;
-  void Plan(const BulletinFormat& current, const BoardSettings& board,
-            const ItemRecordReader& reader);
+  class ImportStart;
+  void StartFromImport(int itemFile, const BoardSettings& importBoard);
+  // newsBytes: news.dat's size, -1 while the import writes it; detach gives a
+  // descriptor of it for each job that reads it.
+  void Plan(const BulletinFormat& current, const BoardSettings& board, std::int64_t newsBytes,
+            const std::function<DetachedRecordFile()>& detach);
+  void StartThreads();
   void Run(Job& job);
   bool Make(Job& job);
   void StopAll();
@@ -56,6 +68,10 @@ class BulletinsAhead {
   std::vector<std::unique_ptr<Job>> jobs_;
   std::atomic<bool> stopping_ = false;
   bool started_ = false;
+  ImportedRecords imported_;
+  std::unique_ptr<ImportStart> importStart_;
+  const BulletinFormat* plannedFor_ = nullptr;  // the turn the import's plan is for
+  BoardSettings plannedBoard_;
 };
 
 }  // namespace heraldn

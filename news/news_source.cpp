@@ -332,13 +332,16 @@ class RecordBlockWriter {
     if (used_ == cleared_) records_[cleared_++].Clear();
     return records_[used_];
   }
-  // Takes the filled slot as the next record of the file; a full block goes out.
-  void Add(int fileNumber, std::int16_t itemNumber) {
+  // Takes the filled slot as the next record of the file; a full block goes out, and
+  // then gives true.
+  bool Add(int fileNumber, std::int16_t itemNumber) {
     if (used_ == 0) {
       fileNumber_ = fileNumber;
       firstItem_ = itemNumber;
     }
-    if (++used_ == static_cast<std::size_t>(kRecordsPerWriteBlock)) WriteOut();
+    if (++used_ < static_cast<std::size_t>(kRecordsPerWriteBlock)) return false;
+    WriteOut();
+    return true;
   }
   void WriteOut() {
     if (used_ == 0) return;
@@ -360,20 +363,27 @@ class RecordBlockWriter {
 // The import's sink: news.dat, created with the first item.
 class ItemFileSink : public NewsItemSink {
  public:
+  explicit ItemFileSink(ImportWatch* watch) : watch_(watch) {}
   NewsItemRecord& Slot() override { return block_.Slot(); }
   void Add(const NewsItemHeaderLines& header) override {
     if (items_ < 0) {
       items_ = AvailableFileNumber();
       CreateByteFile(kItemFile, items_);
     }
-    block_.Add(items_, static_cast<std::int16_t>(header.item));
+    if (block_.Add(items_, static_cast<std::int16_t>(header.item)) && watch_ != nullptr) Tell();
   }
   void WriteOut() { block_.WriteOut(); }
   int items() const { return items_; }
 
  private:
+  // The whole records in the file.
+  void Tell() {
+    watch_->Written(items_, static_cast<std::int32_t>(BytesInFile(items_) / kNewsItemRecordLength));
+  }
+
   RecordBlockWriter block_;
   int items_ = -1;
+  ImportWatch* watch_;
 };
 
 }  // namespace
@@ -470,7 +480,7 @@ bool NewsSourceExists(const ResolvedName& newsName) {
   return false;
 }
 
-void ReadNewsSource(const Text& separator) {
+void ReadNewsSource(const Text& separator, ImportWatch* watch) {
   const ResolvedName newsName = ResolveName(kNewsSource);
   if (!NewsSourceExists(newsName)) {
     WriteLine("There is not any news to post!");
@@ -479,7 +489,7 @@ void ReadNewsSource(const Text& separator) {
   RemoveOwnFile(kItemFile);
   int source = AvailableFileNumber();
   OpenTextInput(newsName, source);
-  ItemFileSink sink;
+  ItemFileSink sink(watch);
   try {
     ReadNewsItems(source, separator, sink);
   } catch (...) {
@@ -493,6 +503,7 @@ void ReadNewsSource(const Text& separator) {
   }
   sink.WriteOut();
   CloseFile(sink.items());
+  if (watch != nullptr) watch->Finished();
   CloseFile(source);
 }
 
@@ -524,7 +535,42 @@ void ItemRecordReader::ReadBlock(std::int32_t recordNumber, NewsItemRecord* reco
   ReadRecords(number_, recordNumber, kRecordsPerBlock, records);
 }
 
+void ImportedRecords::Written(std::int32_t records) {
+  {
+    const std::lock_guard lock(mutex_);
+    written_ = records;
+  }
+  grew_.notify_all();
+}
+
+void ImportedRecords::Finished() {
+  {
+    const std::lock_guard lock(mutex_);
+    finished_ = true;
+  }
+  grew_.notify_all();
+}
+
+void ImportedRecords::WaitFor(std::int32_t record, const std::atomic<bool>& stopping) {
+  std::unique_lock lock(mutex_);
+  grew_.wait(lock, [&] {
+    return written_ >= record || finished_ || stopping.load(std::memory_order_relaxed);
+  });
+}
+
+std::optional<std::int32_t> ImportedRecords::WrittenSoFar() const {
+  const std::lock_guard lock(mutex_);
+  if (finished_) return std::nullopt;
+  return written_;
+}
+
+void ImportedRecords::Wake() {
+  { const std::lock_guard lock(mutex_); }
+  grew_.notify_all();
+}
+
 void DetachedItemRecords::ReadBlock(std::int32_t recordNumber, NewsItemRecord* records) {
+  if (imported_ != nullptr) imported_->WaitFor(recordNumber + kRecordsPerBlock - 1, stopping_);
   const int error = stopping_.load(std::memory_order_relaxed)
                         ? ECANCELED
                         : items_.Read(recordNumber, kRecordsPerBlock, records);

@@ -6,9 +6,12 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -190,10 +193,21 @@ Text BytesBehindStrayCtrlZ(int source);
 // in its place counts as no news, with a warning.
 bool NewsSourceExists(const ResolvedName& newsName);
 
+// Told, on the import's thread, how far the import has written news.dat. It may not
+// stop the import: what fails in it is its own to handle.
+class ImportWatch {
+ public:
+  virtual ~ImportWatch() = default;
+  // news.dat, open under itemFile, holds records 1 to records in its file.
+  virtual void Written(int itemFile, std::int32_t records) noexcept = 0;
+  // news.dat holds every record.
+  virtual void Finished() noexcept = 0;
+};
+
 // news.txt missing: prints "There is not any news to post!" and leaves news.dat.
 // Otherwise news.dat is rebuilt with one record per item; an item keeps its first
-// 35 body lines.
-void ReadNewsSource(const Text& separator);
+// 35 body lines. watch, if any, is told as the records go to the file.
+void ReadNewsSource(const Text& separator, ImportWatch* watch = nullptr);
 
 // The line of news.txt where item n began as the last import read it; 0 when it is
 // not known. Kept in memory for diagnostics only.
@@ -249,14 +263,37 @@ class ItemRecordReader final : public ItemRecordBlocks {
   std::unique_ptr<NewsItemRecord[]> records_;  // filled by each read
 };
 
+// How far news.dat stands written while the import writes it, for readers on other
+// threads, which read a block only once it is in the file.
+class ImportedRecords {
+ public:
+  // Records 1 to records are in the file.
+  void Written(std::int32_t records);
+  // Every record is.
+  void Finished();
+  // Waits until record is in the file or every record is, or until stopping is set and
+  // Wake called.
+  void WaitFor(std::int32_t record, const std::atomic<bool>& stopping);
+  void Wake();
+  // The records in the file while the import still writes; nothing once it is done.
+  std::optional<std::int32_t> WrittenSoFar() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable grew_;
+  std::int32_t written_ = 0;
+  bool finished_ = false;
+};
+
 // news.dat through a descriptor of its own, outside the file table: what another
-// thread reads. A failed read, and any read once stopping is set, throws
-// std::system_error, which names no file: such a reader's failures are the caller's
-// to handle, never reported as they stand.
+// thread reads; with imported, only the records the import has written out. A failed read, and any
+// read once stopping is set, throws std::system_error, which names no file: such a reader's
+// failures are the caller's to handle, never reported as they stand.
 class DetachedItemRecords final : public ItemRecordBlocks {
  public:
-  DetachedItemRecords(DetachedRecordFile items, const std::atomic<bool>& stopping)
-      : items_(std::move(items)), stopping_(stopping) {}
+  DetachedItemRecords(DetachedRecordFile items, const std::atomic<bool>& stopping,
+                      ImportedRecords* imported = nullptr)
+      : items_(std::move(items)), stopping_(stopping), imported_(imported) {}
   bool Opened() const { return items_.Opened(); }
 
  private:
@@ -264,6 +301,7 @@ class DetachedItemRecords final : public ItemRecordBlocks {
 
   DetachedRecordFile items_;
   const std::atomic<bool>& stopping_;
+  ImportedRecords* imported_;
 };
 
 }  // namespace heraldn

@@ -54,6 +54,10 @@ void WriteBackEarly(int number, SourcePlace where) {
   FileEntry(number, FileKind::kByte, where).pending.WriteBackEarly();
 }
 
+std::int64_t BytesInFile(int number, SourcePlace where) {
+  return FileEntry(number, FileKind::kByte, where).pending.WrittenUpTo();
+}
+
 std::int64_t AppendPosition(std::string_view name, SourcePlace where) {
   return AppendPosition(ResolveName(name, where), where);
 }

@@ -25,6 +25,8 @@ void WriteBytes(int number, std::string_view text, SourcePlace where = SourcePla
 // For a byte file that FlushFile will force to disk: its data starts on its way there
 // as it is written.
 void WriteBackEarly(int number, SourcePlace where = SourcePlace::Here());
+// The bytes the file holds so far: those written and not still gathered.
+std::int64_t BytesInFile(int number, SourcePlace where = SourcePlace::Here());
 
 // The position (from 1) at which appended bytes begin: that of a Ctrl-Z among the
 // last 128 bytes, else the length plus 1. A missing file is created empty; one that

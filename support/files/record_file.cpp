@@ -1,10 +1,12 @@
 #include "support/files/record_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <utility>
 
+#include "support/access/open_policy.h"
 #include "support/access/os_error.h"
 #include "support/files/file_table.h"
 #include "support/files/writable_open.h"
@@ -59,13 +61,41 @@ void ReadRecords(int number, std::int32_t recordNumber, int count, void* destina
   if (error != 0) FileErrorStop(error, FileAction::kRead, entry.name, where);
 }
 
+namespace {
+
+// A descriptor of the entry's file of its own, the entry's pending writes out first.
+Fd DescriptorOf(OpenFile& entry, SourcePlace where) {
+  WritePending(entry, where);
+  return Fd(fcntl(entry.fd.get(), F_DUPFD_CLOEXEC, 0));
+}
+
+// The entry's file opened again for reading, as one written only cannot be read
+// through its own descriptor; invalid unless it is the same file.
+Fd ReadingDescriptorOf(OpenFile& entry, SourcePlace where) {
+  WritePending(entry, where);
+  Fd fd(open(entry.name.path.c_str(), O_RDONLY | O_CLOEXEC | OpenFlagsFor(entry.name)));
+  struct stat opened {};
+  struct stat written {};
+  if (!fd || fstat(fd.get(), &opened) != 0 || fstat(entry.fd.get(), &written) != 0 ||
+      opened.st_dev != written.st_dev || opened.st_ino != written.st_ino) {
+    return Fd();
+  }
+  return fd;
+}
+
+}  // namespace
+
 DetachedRecordFile::DetachedRecordFile(int number, SourcePlace where) {
   OpenFile& entry = FileEntry(number, FileKind::kRecord, where);
-  WritePending(entry, where);
-  fd_ = Fd(fcntl(entry.fd.get(), F_DUPFD_CLOEXEC, 0));
+  fd_ = DescriptorOf(entry, where);
   recordLength_ = entry.recordLength;
   knownSize_ = entry.knownSize;
 }
+
+DetachedRecordFile::DetachedRecordFile(int byteFileNumber, int recordLength, SourcePlace where)
+    : fd_(ReadingDescriptorOf(FileEntry(byteFileNumber, FileKind::kByte, where), where)),
+      recordLength_(recordLength),
+      knownSize_(-1) {}
 
 int DetachedRecordFile::Read(std::int32_t recordNumber, int count, void* destination) const {
   return ReadRecordBytes(fd_, recordLength_, knownSize_, recordNumber, count, destination);

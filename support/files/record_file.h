@@ -49,6 +49,9 @@ class DetachedRecordFile {
   // Duplicates the descriptor of the table's file number, its pending writes out
   // first; Opened() is false where the system refuses a descriptor.
   explicit DetachedRecordFile(int number, SourcePlace where = SourcePlace::Here());
+  // The same for a byte file written as records of recordLength bytes (the import
+  // writes news.dat so): its size is not known, since it may still grow.
+  DetachedRecordFile(int byteFileNumber, int recordLength, SourcePlace where = SourcePlace::Here());
   bool Opened() const { return fd_.get() >= 0; }
   // count records from recordNumber (from 1) on: 0, or the errno of the failed read.
   int Read(std::int32_t recordNumber, int count, void* destination) const;
