@@ -72,6 +72,11 @@ std::string Items(int from, int to, bool longDateLines = false) {
 // Enough items for a news.dat worth making the later bulletins ahead.
 constexpr int kItemsMadeAhead =
     static_cast<int>(BulletinsAhead::kWorthFrom / kNewsItemRecordLength) + 20;
+// Enough that the import has written that much of news.dat before its last block, so
+// that they are made ahead from the import on.
+constexpr int kItemsMadeFromImport = 2 * kRecordsPerWriteBlock + 20;
+static_assert(std::int64_t{2} * kRecordsPerWriteBlock * kNewsItemRecordLength >=
+              BulletinsAhead::kWorthFrom);
 
 class LargeBoardTest : public ShimFixture {
  protected:
@@ -161,15 +166,22 @@ TEST_F(LargeBoardTest, ARunOnOneProcessorWritesTheSameBulletins) {
 // bulletin's place, a stop in the ANSI bulletin, two bulletins of one name, rows not
 // written) a run on several processors says, stops at and leaves exactly what a run
 // on one does.
-TEST_F(LargeBoardTest, MadeAheadOrOneAfterAnotherARunIsTheSame) {
+// Boards of either size: the later bulletins made ahead from the first turn on, or
+// from the import on.
+class MadeAheadTest : public LargeBoardTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MadeAheadTest, MadeAheadOrOneAfterAnotherARunIsTheSame) {
   if (UsableProcessors() < 2) GTEST_SKIP() << "on one processor nothing is made ahead";
   predictRuns_ = false;  // the runs are compared with each other
-  const std::string news = Items(1, kItemsMadeAhead);
+  const int items = GetParam();
+  const std::string news = Items(1, items);
   // Item 300's header is too wide for its box: the ANSI bulletin stops there.
   const std::string tooWide =
       Items(1, 299) +
       CrLfLines({"Posted on the first day", "31 Dec 2078", std::string(40, 'H'), "***"}) +
-      Items(301, kItemsMadeAhead);
+      Items(301, items);
+  // The file ends inside the last item: the import stops there, after all the others.
+  const std::string cutShort = news + CrLfLines({"Posted on the last day", "31 Dec 2078"});
   const struct Case {
     const char* what;
     std::vector<std::string> configuration;
@@ -189,6 +201,8 @@ TEST_F(LargeBoardTest, MadeAheadOrOneAfterAnotherARunIsTheSame) {
       {"no text bulletin", {"TEXTEXT="}, news, ""},
       {"a UTF-8 variant too", {"UTF8EXT=UTF"}, news, ""},
       {"the variant over the ASCII bulletin", {"UTF8EXT=ASC"}, news, ""},
+      {"the last item cut short", {}, cutShort, ""},
+      {"no ANSI bulletin", {"ANSEXT="}, news, ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -220,20 +234,21 @@ TEST_F(LargeBoardTest, MadeAheadOrOneAfterAnotherARunIsTheSame) {
 // On a disk with little room, where the old bulletins still take theirs, a run on
 // several processors makes nothing ahead that a run on one would find no room for:
 // it stops where that one stops, or not at all. Needs the right to mount.
-TEST_F(LargeBoardTest, OnANearlyFullDiskARunIsTheSameOnAnyProcessors) {
+TEST_P(MadeAheadTest, OnANearlyFullDiskARunIsTheSameOnAnyProcessors) {
   if (UsableProcessors() < 2) GTEST_SKIP() << "on one processor nothing is made ahead";
+  const int items = GetParam();
   predictRuns_ = false;  // the runs are compared with each other
   const TmpfsBoard tmpfs(board_, "24m");
   if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << tmpfs.Refusal();
   const std::string& disk = tmpfs.disk();
   // The old bulletins, of other items, are on the disk as the runs start.
-  ASSERT_EQ(0, RunNews(Items(kItemsMadeAhead, 2 * kItemsMadeAhead)).exitStatus);
+  ASSERT_EQ(0, RunNews(Items(items, 2 * items)).exitStatus);
   const FileMap old = Files();
   const std::string padding = PathOf("padding");
   const auto run = [&](std::uint64_t room) {
     for (const std::string& name : ListFiles()) unlink(PathOf(name).c_str());
     for (const auto& [name, bytes] : old) WriteFile(name, bytes);
-    WriteFile("news.txt", Items(1, kItemsMadeAhead));
+    WriteFile("news.txt", Items(1, items));
     struct statvfs space;
     EXPECT_EQ(0, statvfs(disk.c_str(), &space));
     const std::uint64_t free = space.f_bavail * space.f_frsize;
@@ -242,8 +257,12 @@ TEST_F(LargeBoardTest, OnANearlyFullDiskARunIsTheSameOnAnyProcessors) {
     unlink(padding.c_str());
     return std::make_pair(result, Files());
   };
+  // From about news.dat's size to twice that: where a run on one processor first
+  // completes the import, then the bulletins.
   constexpr std::uint64_t kKiB = 1024;
-  for (std::uint64_t room = 1000 * kKiB; room <= 2000 * kKiB; room += 40 * kKiB) {
+  const auto perItem = static_cast<std::uint64_t>(items);
+  for (std::uint64_t room = 3 * kKiB * perItem; room <= 6 * kKiB * perItem;
+       room += 120 * perItem) {
     SCOPED_TRACE(std::to_string(room / kKiB) + " KiB free");
     std::pair<RunResult, FileMap> pinned;
     {
@@ -258,6 +277,9 @@ TEST_F(LargeBoardTest, OnANearlyFullDiskARunIsTheSameOnAnyProcessors) {
     if (HasFailure()) return;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BoardSizes, MadeAheadTest,
+                         ::testing::Values(kItemsMadeAhead, kItemsMadeFromImport, 1600));
 
 // A system that lets the run start no thread (a task limit) gets the same bulletins,
 // made on the run's own thread.
