@@ -261,8 +261,7 @@ TEST_P(MadeAheadTest, OnANearlyFullDiskARunIsTheSameOnAnyProcessors) {
   // completes the import, then the bulletins.
   constexpr std::uint64_t kKiB = 1024;
   const auto perItem = static_cast<std::uint64_t>(items);
-  for (std::uint64_t room = 3 * kKiB * perItem; room <= 6 * kKiB * perItem;
-       room += 120 * perItem) {
+  for (std::uint64_t room = 3 * kKiB * perItem; room <= 6 * kKiB * perItem; room += 120 * perItem) {
     SCOPED_TRACE(std::to_string(room / kKiB) + " KiB free");
     std::pair<RunResult, FileMap> pinned;
     {
