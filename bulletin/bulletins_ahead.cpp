@@ -144,7 +144,10 @@ class BulletinsAhead::ImportStart final : public ImportWatch {
     ahead_.imported_.Written(records);
     if (tried_ || static_cast<std::int64_t>(records) * kNewsItemRecordLength < kWorthFrom) return;
     tried_ = true;
-    ahead_.StartFromImport(itemFile, board_);
+    try {
+      ahead_.StartFromImport(itemFile, board_);
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the first turn plans again
+    }
   }
   void Finished() noexcept override { ahead_.imported_.Finished(); }
 
