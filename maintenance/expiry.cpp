@@ -536,10 +536,11 @@ std::int16_t RewriteBy(Move move) {
 
 // The items whose bit is set move to News.old, the others stay in news.txt; gives
 // the number moved.
-// With the survey's pieces, news.txt is copied by them while it is still the file
-// the survey read; otherwise its items are read again.
-std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired,
-                         std::optional<ExpiryPieces> pieces) {
+}  // namespace
+
+std::int16_t RewriteNews(const Text& separator, ExpirySurvey survey) {
+  const std::optional<ExpiryPieces>& pieces = survey.pieces;
+  const std::vector<bool>& expired = survey.expired;
   return RewriteBy([&](std::int64_t appendPosition, std::optional<ReplacementFile>& kept) {
     if (pieces) {
       if (std::optional<int> source = OpenSurveyedNews(pieces->Stamp())) {
@@ -549,8 +550,6 @@ std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired
     return MoveItems(separator, expired, appendPosition, kept);
   });
 }
-
-}  // namespace
 
 void ArchiveItem(std::string_view archived, std::string_view kept) {
   RewriteBy([&](std::int64_t appendPosition, std::optional<ReplacementFile>& keptFile) {
@@ -612,7 +611,7 @@ void ExpireOldNews(const Text& separator) {
   if (plan.stop) throw *plan.stop;
   std::int16_t moved = 0;
   if (plan.rewrite) {
-    moved = RewriteNews(separator, plan.survey.expired, std::move(plan.survey.pieces));
+    moved = RewriteNews(separator, std::move(plan.survey));
   }
   SetForeground(kLightRed);
   WriteText("DONE ");

@@ -82,6 +82,11 @@ struct ExpiryPlan {
 // item 32768 stops first: the import would meet it without a record number.
 ExpiryPlan PlanExpiry(const Text& separator, ErrorCollector* collector = nullptr,
                       SurveyPieces pieces = SurveyPieces::kNone);
+// The rewrite of a survey with some item expired, in the crash-safe order above: the
+// items whose bit is set move to News.old, the others stay in news.txt. By the
+// survey's pieces while news.txt is still the file it read, else by reading the
+// items again. Gives the number moved.
+std::int16_t RewriteNews(const Text& separator, ExpirySurvey survey);
 // The refusals the rewrite would meet before writing anything: a read-only news.txt,
 // something other than a file at its temporary names or at News.old.
 void CheckRewrite(ErrorCollector* collector);
