@@ -24,17 +24,13 @@ ExpiryPieceLimits CurrentExpiryPieceLimits() { return pieceLimits; }
 
 void SetExpiryPieceLimitsForTest(const ExpiryPieceLimits& limits) { pieceLimits = limits; }
 
-void ExpiryPieces::AddRange(std::int64_t offset, std::int64_t size) {
-  if (size > 0) Add({offset, size, false, Target::kKept}, itemBegin_);
-}
-
 void ExpiryPieces::AddLine(std::string_view written) {
   if (dropped_) return;
   Piece piece{static_cast<std::int64_t>(texts_.size()),
               static_cast<std::int64_t>(written.size() + kItemLineEnd.size()), true, Target::kKept};
   texts_ += written;
   texts_ += kItemLineEnd;
-  Add(piece, itemBegin_);
+  Add(piece);
 }
 
 void ExpiryPieces::EndItem(Target target) {
@@ -51,21 +47,6 @@ void ExpiryPieces::EndItem(Target target) {
 void ExpiryPieces::AddTail(std::int64_t offset, std::int64_t size) {
   AddRange(offset, size);
   EndItem(Target::kKept);
-}
-
-void ExpiryPieces::Add(const Piece& piece, std::size_t joinFrom) {
-  if (dropped_) return;
-  if (pieces_.size() <= joinFrom || !Join(pieces_.back(), piece)) pieces_.push_back(piece);
-  CheckLimits();
-}
-
-bool ExpiryPieces::Join(Piece& before, const Piece& after) const {
-  if (before.anew != after.anew || before.target != after.target ||
-      before.offset + before.size != after.offset) {
-    return false;
-  }
-  before.size += after.size;
-  return true;
 }
 
 void ExpiryPieces::CheckLimits() {

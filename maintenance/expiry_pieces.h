@@ -58,7 +58,10 @@ class ExpiryPieces {
 
   // The pieces of the item being read, in order: bytes of news.txt from offset on,
   // and a line written anew (its CR LF added).
-  void AddRange(std::int64_t offset, std::int64_t size);
+  // Inline: the survey adds two or three for every item.
+  void AddRange(std::int64_t offset, std::int64_t size) {
+    if (size > 0) Add({offset, size, false, Target::kKept});
+  }
   void AddLine(std::string_view written);
   // The item read ends, bound for target.
   void EndItem(Target target);
@@ -76,8 +79,23 @@ class ExpiryPieces {
 
  private:
   // Adds a piece of the item being read, joined to the one before where it follows it.
-  void Add(const Piece& piece, std::size_t joinFrom);
-  bool Join(Piece& before, const Piece& after) const;
+  void Add(const Piece& piece) {
+    if (dropped_) return;
+    if (pieces_.size() > itemBegin_ && Join(pieces_.back(), piece)) {
+      if (piece.anew) CheckLimits();
+      return;
+    }
+    pieces_.push_back(piece);
+    CheckLimits();
+  }
+  static bool Join(Piece& before, const Piece& after) {
+    if (before.anew != after.anew || before.target != after.target ||
+        before.offset + before.size != after.offset) {
+      return false;
+    }
+    before.size += after.size;
+    return true;
+  }
   void CheckLimits();
 
   NewsFileStamp stamp_;
