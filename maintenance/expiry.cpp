@@ -538,8 +538,8 @@ std::int16_t RewriteBy(Move move) {
 // the number moved.
 }  // namespace
 
-std::int16_t RewriteNews(const Text& separator, ExpirySurvey survey) {
-  const std::optional<ExpiryPieces>& pieces = survey.pieces;
+std::int16_t RewriteNews(const Text& separator, ExpirySurvey&& survey) {
+  const std::optional<ExpiryPieces> pieces = std::move(survey.pieces);
   const std::vector<bool>& expired = survey.expired;
   return RewriteBy([&](std::int64_t appendPosition, std::optional<ReplacementFile>& kept) {
     if (pieces) {

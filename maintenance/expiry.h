@@ -63,7 +63,7 @@ std::string ExpiryTextIsNoDate(int item, std::string_view expiryText);
 // An expiry text that is no date stops the run (error 5); with a collector it is
 // gathered there and the item counts as not expired.
 ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector = nullptr,
-                          SurveyPieces pieces = SurveyPieces::kNone);
+                          SurveyPieces wanted = SurveyPieces::kNone);
 // One item moved by the rewrite's crash-safe order above: archived, the item as
 // written, goes to News.old where the rewrite appends, and news.txt becomes kept
 // (empty: it goes).
@@ -86,7 +86,7 @@ ExpiryPlan PlanExpiry(const Text& separator, ErrorCollector* collector = nullptr
 // items whose bit is set move to News.old, the others stay in news.txt. By the
 // survey's pieces while news.txt is still the file it read, else by reading the
 // items again. Gives the number moved.
-std::int16_t RewriteNews(const Text& separator, ExpirySurvey survey);
+std::int16_t RewriteNews(const Text& separator, ExpirySurvey&& survey);
 // The refusals the rewrite would meet before writing anything: a read-only news.txt,
 // something other than a file at its temporary names or at News.old.
 void CheckRewrite(ErrorCollector* collector);

@@ -36,7 +36,7 @@ struct ExpiryPieceLimits {
   bool gather = true;
   std::size_t pieces = 64 * 1024;
   std::size_t textBytes = 1024 * 1024;
-  std::size_t readBytes = 512 * 1024;
+  std::size_t readBytes = 128 * 1024;
 };
 ExpiryPieceLimits CurrentExpiryPieceLimits();
 // For tests: other limits; gather false leaves every rewrite to the items' reading.
