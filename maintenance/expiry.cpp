@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <vector>
@@ -12,11 +13,13 @@
 #include "maintenance/date_values.h"
 #include "news/news_item_text.h"
 #include "news/news_source.h"
+#include "support/access/os_error.h"
 #include "support/files/byte_file.h"
 #include "support/files/file_table.h"
 #include "support/files/replacement_file.h"
 #include "support/files/text_input.h"
 #include "support/files/whole_file.h"
+#include "support/os/read_buffer.h"
 #include "support/report/console.h"
 #include "support/report/diagnostics.h"
 #include "support/report/run_error.h"
@@ -28,12 +31,66 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kIntentHeading = "heraldn expiry intent";
 
+// The item the reader is at, for WriteItemText: its header and its plain body lines
+// are handed on where they stand in the read buffer when already in the written form.
+class ReadItem {
+ public:
+  ReadItem(NewsItemReader& reader, Text& spill) : reader_(reader), spill_(spill) {}
+
+  ItemHeaderTexts Header() {
+    header_ = &reader_.ReadHeaderLines();
+    return header_->Texts();
+  }
+  std::string_view HeaderInWrittenForm() const { return reader_.HeaderAsWritten(); }
+  std::string_view BodyLinesInWrittenForm() { return reader_.TakePlainBodyLines(true); }
+  bool NextBodyLine(std::string_view& line) { return reader_.ReadBodyLine(line, spill_); }
+  // The header lines read last, kept until the next item's.
+  const NewsItemHeaderLines& HeaderLines() const { return *header_; }
+
+ private:
+  NewsItemReader& reader_;
+  Text& spill_;
+  const NewsItemHeaderLines* header_ = nullptr;
+};
+
+// A line for an Out of WriteItemText: where it stands in the read buffer as written,
+// its bytes with their CR LF; else written anew.
+template <typename Out>
+void LineAsWritten(Out& out, std::string_view read, std::string_view written, const Text& spill) {
+  if (StandsAsWritten(read, written, spill)) {
+    out.Written(std::string_view(read.data(), read.size() + kItemLineEnd.size()));
+    return;
+  }
+  out.Write(written);
+}
+
+// What WriteItemText writes, noted as pieces instead: bytes in the read buffer as
+// the range of news.txt they stand in, other lines as texts.
+class PieceOut {
+ public:
+  PieceOut(const NewsItemReader& reader, const Text& spill, ExpiryPieces& pieces)
+      : reader_(reader), spill_(spill), pieces_(pieces) {}
+
+  void Written(std::string_view bytes) {
+    pieces_.AddRange(reader_.FileOffsetOf(bytes.data()), static_cast<std::int64_t>(bytes.size()));
+  }
+  void Line(std::string_view read, std::string_view written) {
+    LineAsWritten(*this, read, written, spill_);
+  }
+  void Write(std::string_view written) { pieces_.AddLine(written); }
+
+ private:
+  const NewsItemReader& reader_;
+  const Text& spill_;
+  ExpiryPieces& pieces_;
+};
+
 }  // namespace
 
 // One bit per item of news.txt, set when the item has expired. Every expiry line is
 // read as a date here, whole, before anything changes; the rewrite only follows
 // these bits, so no item is judged twice and no date can stop the run half done.
-ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
+ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector, SurveyPieces wanted) {
   ExpirySurvey survey;
   std::vector<bool>& expired = survey.expired;
   int source = AvailableFileNumber();
@@ -41,6 +98,17 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
   NewsItemReader reader(source, separator);
   Text spill;
   std::string_view line;
+  // The rewrite's pieces: the survey reads every line anyway, so it notes the bytes
+  // each item is written as, found by the one rule of the written form.
+  std::optional<ExpiryPieces>& pieces = survey.pieces;
+  const ExpiryPieceLimits limits = CurrentExpiryPieceLimits();
+  if (wanted == SurveyPieces::kForRewrite && limits.gather) {
+    if (std::optional<NewsFileStamp> stamp =
+            StampOf(FileEntry(source, FileKind::kTextInput, SourcePlace::Here()).fd.get())) {
+      pieces.emplace(*stamp, limits);
+    }
+  }
+  ReadItem item(reader, spill);
   // Every item is judged against the same day, and its expiry text completed with
   // the same year, both from one look at the clock at the first item. Items often
   // share their expiry text: one the same as the item before's is not read again.
@@ -48,13 +116,21 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
   Text lastExpiryText;
   std::optional<std::int32_t> expiry;
   while (!reader.AtEnd()) {
-    const NewsItemHeaderLines& header = reader.ReadHeaderLines();
+    const NewsItemHeaderLines* read = nullptr;
+    if (pieces) {
+      PieceOut out(reader, spill, *pieces);
+      WriteItemText(item, separator, out);
+      read = &item.HeaderLines();
+    } else {
+      read = &reader.ReadHeaderLines();
+      do {
+        reader.TakePlainBodyLines(false);
+      } while (reader.ReadBodyLine(line, spill));
+    }
+    const NewsItemHeaderLines& header = *read;
     if (expired.size() + 1 == static_cast<std::size_t>(kFirstItemWithoutRecord)) {
       survey.unnumberedLine = header.firstLine;
     }
-    do {
-      reader.TakePlainBodyLines(false);
-    } while (reader.ReadBodyLine(line, spill));
     if (!today) today = ReadLocalToday();
     if (header.item == 1 || header.expiryLine != lastExpiryText) {
       expiry = DayNumberOfDateText(header.expiryLine, today->year);
@@ -69,17 +145,26 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector) {
     bool isExpired = expiry && HasExpired(today->dayNumber, *expiry);
     expired.push_back(isExpired);
     if (isExpired) survey.moved.push_back({header.item, header.firstLine, Text(header.headline)});
+    if (pieces) {
+      pieces->EndItem(isExpired ? ExpiryPieces::Target::kMoved : ExpiryPieces::Target::kKept);
+      if (pieces->Dropped()) pieces.reset();
+    }
   }
-  survey.keepsBytesBehindCtrlZ = !BytesBehindStrayCtrlZ(source).empty();
+  const Text tail = BytesBehindStrayCtrlZ(source);
+  survey.keepsBytesBehindCtrlZ = !tail.empty();
+  if (pieces && !tail.empty()) {
+    pieces->AddTail(TextCtrlZOffset(source), static_cast<std::int64_t>(tail.size()));
+    if (pieces->Dropped()) pieces.reset();
+  }
   CloseFile(source);
   return survey;
 }
 
-ExpiryPlan PlanExpiry(const Text& separator, ErrorCollector* collector) {
+ExpiryPlan PlanExpiry(const Text& separator, ErrorCollector* collector, SurveyPieces pieces) {
   ExpiryPlan plan;
   plan.newsExists = FileExists(kNewsSource);
   if (!plan.newsExists) return plan;
-  plan.survey = SurveyExpiry(separator, collector);
+  plan.survey = SurveyExpiry(separator, collector, pieces);
   const std::vector<bool>& expired = plan.survey.expired;
   plan.rewrite = std::find(expired.begin(), expired.end(), true) != expired.end();
   // The rewrite leaves news.txt with a kept item in it, or with the bytes behind a
@@ -140,11 +225,7 @@ class LineRun {
   }
   // A line as read, to be written as written.
   void Line(std::string_view read, std::string_view written) {
-    if (StandsAsWritten(read, written, spill_)) {
-      Written(std::string_view(read.data(), read.size() + kItemLineEnd.size()));
-      return;
-    }
-    Write(written);
+    LineAsWritten(*this, read, written, spill_);
   }
   void Write(std::string_view written) {
     Flush();
@@ -163,26 +244,28 @@ class LineRun {
   const char* end_ = nullptr;
 };
 
-// The item the reader is at, for WriteItemText: its header and its plain body lines
-// are handed on where they stand in the read buffer when already in the written form.
-class ReadItem {
- public:
-  ReadItem(NewsItemReader& reader, Text& spill) : reader_(reader), spill_(spill) {}
-
-  ItemHeaderTexts Header() { return reader_.ReadHeaderLines().Texts(); }
-  std::string_view HeaderInWrittenForm() const { return reader_.HeaderAsWritten(); }
-  std::string_view BodyLinesInWrittenForm() { return reader_.TakePlainBodyLines(true); }
-  bool NextBodyLine(std::string_view& line) { return reader_.ReadBodyLine(line, spill_); }
-
- private:
-  NewsItemReader& reader_;
-  Text& spill_;
-};
-
 struct MoveResult {
   std::int16_t moved = 0;
   bool anyKept = false;
 };
+
+// The new news file, created with the first kept item; flushed before the rename,
+// so its data starts for the disk as it is written.
+void OpenKept(std::optional<ReplacementFile>& kept) {
+  if (kept) return;
+  kept.emplace(ResolveName(kNewsSource), kRewrittenNewsFile);
+  kept->WriteBackEarly();
+}
+
+// News.old opened to take the moved items from the append position on.
+int OpenArchiveAt(std::int64_t appendPosition) {
+  int archive = AvailableFileNumber();
+  OpenByteFile(kArchive, archive);
+  SetPosition(archive, appendPosition);
+  // Flushed before the rename: its data starts for the disk as it is written.
+  WriteBackEarly(archive);
+  return archive;
+}
 
 // One pass over news.txt: each item goes whole, in the written syntax, to News.old
 // from appendPosition on or to the new news file, created with the first kept item.
@@ -192,11 +275,7 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
                      std::int64_t appendPosition, std::optional<ReplacementFile>& kept) {
   int source = AvailableFileNumber();
   OpenTextInput(kNewsSource, source);
-  int archive = AvailableFileNumber();
-  OpenByteFile(kArchive, archive);
-  SetPosition(archive, appendPosition);
-  // Flushed before the rename: its data starts for the disk as it is written.
-  WriteBackEarly(archive);
+  int archive = OpenArchiveAt(appendPosition);
 
   MoveResult result;
   NewsItemReader reader(source, separator);
@@ -204,13 +283,7 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
   ReadItem item(reader, spill);
   LineRun<int> toArchive(archive, spill);
   std::optional<LineRun<ReplacementFile>> toKept;
-  // The new news file, created with the first kept item; flushed before the rename,
-  // so its data starts for the disk as it is written.
-  auto openKept = [&] {
-    if (kept) return;
-    kept.emplace(ResolveName(kNewsSource), kRewrittenNewsFile);
-    kept->WriteBackEarly();
-  };
+  auto openKept = [&] { OpenKept(kept); };
   auto flushRuns = [&] {
     toArchive.Flush();
     if (toKept) toKept->Flush();
@@ -249,6 +322,99 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
   CloseFile(archive);
   if (kept) kept->Flush();
   CloseFile(source);
+  result.anyKept = kept.has_value();
+  return result;
+}
+
+// news.txt read again by the ranges the pieces name, in large reads from the offset
+// asked for on: the ranges come in the order of the file.
+class NewsRanges {
+ public:
+  NewsRanges(const OpenFile& news, std::size_t readBytes)
+      : fd_(news.fd.get()), name_(news.name), buffer_(readBytes) {}
+
+  // Hands the size bytes from offset on to each, as views of the read buffer.
+  template <typename Each>
+  void Read(std::int64_t offset, std::int64_t size, Each&& each) {
+    while (size > 0) {
+      if (offset < start_ || offset >= start_ + filled_) Fill(offset);
+      const std::int64_t take = std::min(size, start_ + filled_ - offset);
+      each(std::string_view(buffer_.data() + (offset - start_), static_cast<std::size_t>(take)));
+      offset += take;
+      size -= take;
+    }
+  }
+
+ private:
+  void Fill(std::int64_t offset) {
+    start_ = offset;
+    filled_ = 0;
+    const auto room = static_cast<std::int64_t>(buffer_.size());
+    while (filled_ < room) {
+      ssize_t got = pread(fd_, buffer_.data() + filled_, static_cast<std::size_t>(room - filled_),
+                          offset + filled_);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        FileErrorStop(errno, FileAction::kRead, name_, SourcePlace::Here());
+      }
+      if (got == 0) break;
+      filled_ += got;
+    }
+    // Cut short since the survey: the pieces name bytes it no longer holds.
+    if (filled_ == 0) {
+      ErrorStop(kInputPastEndOfFile, {DisplayName(name_), 0, 0, "input past the end of the file"},
+                SourcePlace::Here());
+    }
+  }
+
+  int fd_;
+  const ResolvedName& name_;
+  ReadBuffer buffer_;
+  std::int64_t start_ = 0;
+  std::int64_t filled_ = 0;
+};
+
+// news.txt open for the rewrite while it is still the file the survey read, checked
+// on the descriptor that reads it; else nothing.
+std::optional<int> OpenSurveyedNews(const NewsFileStamp& surveyed) {
+  int source = AvailableFileNumber();
+  OpenTextInput(kNewsSource, source);
+  if (StampOf(FileEntry(source, FileKind::kTextInput, SourcePlace::Here()).fd.get()) == surveyed) {
+    return source;
+  }
+  CloseFile(source);
+  return std::nullopt;
+}
+
+// MoveItems by the survey's pieces, news.txt (open as source) read only for their
+// ranges: the same bytes to the same files, in the order of the file, the bytes
+// behind a stray Ctrl-Z last.
+MoveResult MoveByPieces(int source, const ExpiryPieces& pieces, const std::vector<bool>& expired,
+                        std::int64_t appendPosition, std::optional<ReplacementFile>& kept) {
+  int archive = OpenArchiveAt(appendPosition);
+  NewsRanges ranges(FileEntry(source, FileKind::kTextInput, SourcePlace::Here()),
+                    CurrentExpiryPieceLimits().readBytes);
+  for (const ExpiryPieces::Piece& piece : pieces.Pieces()) {
+    auto write = [&](std::string_view bytes) {
+      if (piece.target == ExpiryPieces::Target::kMoved) {
+        WriteBytes(archive, bytes);
+        return;
+      }
+      OpenKept(kept);
+      kept->Write(bytes);
+    };
+    if (piece.anew) {
+      write(pieces.TextOf(piece));
+    } else {
+      ranges.Read(piece.offset, piece.size, write);
+    }
+  }
+  FlushFile(archive);
+  CloseFile(archive);
+  if (kept) kept->Flush();
+  CloseFile(source);
+  MoveResult result;
+  result.moved = static_cast<std::int16_t>(std::count(expired.begin(), expired.end(), true));
   result.anyKept = kept.has_value();
   return result;
 }
@@ -370,13 +536,20 @@ std::int16_t RewriteBy(Move move) {
 
 // The items whose bit is set move to News.old, the others stay in news.txt; gives
 // the number moved.
-std::int16_t RewriteNews(const Text& separator, const std::vector<bool>& expired) {
+}  // namespace
+
+std::int16_t RewriteNews(const Text& separator, ExpirySurvey&& survey) {
+  const std::optional<ExpiryPieces> pieces = std::move(survey.pieces);
+  const std::vector<bool>& expired = survey.expired;
   return RewriteBy([&](std::int64_t appendPosition, std::optional<ReplacementFile>& kept) {
+    if (pieces) {
+      if (std::optional<int> source = OpenSurveyedNews(pieces->Stamp())) {
+        return MoveByPieces(*source, *pieces, expired, appendPosition, kept);
+      }
+    }
     return MoveItems(separator, expired, appendPosition, kept);
   });
 }
-
-}  // namespace
 
 void ArchiveItem(std::string_view archived, std::string_view kept) {
   RewriteBy([&](std::int64_t appendPosition, std::optional<ReplacementFile>& keptFile) {
@@ -433,11 +606,13 @@ std::optional<ExpiryIntent> DecodeExpiryIntent(const Text& bytes) {
 void ExpireOldNews() { ExpireOldNews(SeparatorText(ReadSettings())); }
 
 void ExpireOldNews(const Text& separator) {
-  ExpiryPlan plan = PlanExpiry(separator);
+  ExpiryPlan plan = PlanExpiry(separator, nullptr, SurveyPieces::kForRewrite);
   if (!plan.newsExists) return;
   if (plan.stop) throw *plan.stop;
   std::int16_t moved = 0;
-  if (plan.rewrite) moved = RewriteNews(separator, plan.survey.expired);
+  if (plan.rewrite) {
+    moved = RewriteNews(separator, std::move(plan.survey));
+  }
   SetForeground(kLightRed);
   WriteText("DONE ");
   SetForeground(kLightCyan);

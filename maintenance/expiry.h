@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "maintenance/expiry_pieces.h"
 #include "support/files/whole_file.h"
 #include "support/report/run_error.h"
 #include "support/text/text.h"
@@ -47,7 +48,11 @@ struct ExpirySurvey {
   std::vector<MovedItem> moved;        // the expired items
   int unnumberedLine = 0;              // the first line of item 32768, 0 when none
   bool keepsBytesBehindCtrlZ = false;  // bytes behind a stray Ctrl-Z stay in news.txt
+  // What the rewrite writes, item by item, when asked for and within its limits.
+  std::optional<ExpiryPieces> pieces;
 };
+// Whether the survey also finds what the rewrite writes: only the run's rewrite asks.
+enum class SurveyPieces { kNone, kForRewrite };
 // The maintenance's rule: an item has expired once today lies after its expiry
 // day; on that day itself it stays.
 inline bool HasExpired(std::int32_t today, std::int32_t expiry) { return today > expiry; }
@@ -57,7 +62,8 @@ std::string ExpiryTextIsNoDate(int item, std::string_view expiryText);
 
 // An expiry text that is no date stops the run (error 5); with a collector it is
 // gathered there and the item counts as not expired.
-ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector = nullptr);
+ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector = nullptr,
+                          SurveyPieces wanted = SurveyPieces::kNone);
 // One item moved by the rewrite's crash-safe order above: archived, the item as
 // written, goes to News.old where the rewrite appends, and news.txt becomes kept
 // (empty: it goes).
@@ -74,7 +80,13 @@ struct ExpiryPlan {
 };
 // Surveys news.txt (errors as SurveyExpiry) and decides. A rewrite that would meet
 // item 32768 stops first: the import would meet it without a record number.
-ExpiryPlan PlanExpiry(const Text& separator, ErrorCollector* collector = nullptr);
+ExpiryPlan PlanExpiry(const Text& separator, ErrorCollector* collector = nullptr,
+                      SurveyPieces pieces = SurveyPieces::kNone);
+// The rewrite of a survey with some item expired, in the crash-safe order above: the
+// items whose bit is set move to News.old, the others stay in news.txt. By the
+// survey's pieces while news.txt is still the file it read, else by reading the
+// items again. Gives the number moved.
+std::int16_t RewriteNews(const Text& separator, ExpirySurvey&& survey);
 // The refusals the rewrite would meet before writing anything: a read-only news.txt,
 // something other than a file at its temporary names or at News.old.
 void CheckRewrite(ErrorCollector* collector);

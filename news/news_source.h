@@ -111,6 +111,8 @@ class NewsItemReader {
   // TextLineReader::LastLineRoom.
   std::size_t LastLineRoom() const { return lines_.LastLineRoom(); }
   int LinesRead() const { return lines_.LinesRead(); }
+  // TextLineReader::FileOffsetOf.
+  std::int64_t FileOffsetOf(const char* byte) const { return lines_.FileOffsetOf(byte); }
   // Has call run just before the read buffer takes new bytes (TextLineReader).
   void BeforeRefill(std::function<void()> call) { beforeRefill_ = std::move(call); }
 

@@ -58,6 +58,11 @@ class TextLineReader {
     return std::string_view(text_->buffer.data() + text_->bufferStart,
                             text_->bufferEnd - text_->bufferStart);
   }
+  // The file offset of a byte the read buffer holds, such as one of a view the
+  // reader gave; valid until the next read, like the view.
+  std::int64_t FileOffsetOf(const char* byte) const {
+    return text_->bufferOffset + (byte - text_->buffer.data());
+  }
   // Takes the lines that follow in the buffer, where they stand, as long as each is
   // plain: ordinary bytes (a tab among them) ending in CR LF, with emptyLineStops not
   // empty, its first byte not one that stops, and with trailingBlankStops not ending

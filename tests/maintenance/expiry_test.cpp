@@ -2,6 +2,7 @@
 // rewrite can leave, and what the stage leaves in news.dat and on the console.
 #include "maintenance/expiry.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ namespace {
 
 using testing::CrLfLines;
 using Files = std::vector<std::string>;
+using namespace std::string_literals;
 
 constexpr std::string_view kCtrlZ = "\x1a";
 
@@ -445,6 +448,194 @@ TEST_F(ExpireOldNewsTest, SurveyStopsBeforeAnyChange) {
     EXPECT_EQ(c.news, ReadFile("news.txt"));
     EXPECT_EQ((Files{"heraldn.dat", "news.txt"}), ListFiles());
   }
+}
+
+// What a rewrite leaves: news.txt and News.old (nothing: no such file), the console,
+// and the error that stopped it (0: none).
+struct RewriteOutcome {
+  std::optional<std::string> news;
+  std::optional<std::string> archive;
+  std::string console;
+  int error = 0;
+
+  bool operator==(const RewriteOutcome&) const = default;
+};
+
+void PrintTo(const RewriteOutcome& outcome, std::ostream* os) {
+  *os << "news " << ::testing::PrintToString(outcome.news) << "\narchive "
+      << ::testing::PrintToString(outcome.archive) << "\nerror " << outcome.error;
+}
+
+class RewriteByPiecesTest : public ExpireOldNewsTest {
+ protected:
+  void TearDown() override {
+    SetExpiryPieceLimitsForTest(ExpiryPieceLimits{});
+    LimitTextReadsForTest(nullptr);
+    ExpireOldNewsTest::TearDown();
+  }
+
+  // news.txt and News.old (ending in an end mark, where the append begins) afresh.
+  void WriteBoard(const std::string& news) {
+    WriteFile("news.txt", news);
+    WriteFile("News.old", "old item\r\n\x1a");
+  }
+  std::optional<std::string> FileOrNothing(const std::string& name) const {
+    if (!Exists(name)) return std::nullopt;
+    return ReadFile(name);
+  }
+  RewriteOutcome Outcome(int error) {
+    FlushConsole();
+    RewriteOutcome outcome{FileOrNothing("news.txt"), FileOrNothing("News.old"), console, error};
+    console.clear();
+    return outcome;
+  }
+  // The whole maintenance on news, with those limits on the pieces.
+  RewriteOutcome Expire(const std::string& news, const Text& separator,
+                        const ExpiryPieceLimits& limits) {
+    WriteBoard(news);
+    SetExpiryPieceLimitsForTest(limits);
+    int error = testing::ErrorOf([&] { ExpireOldNews(separator); });
+    CloseAllFilesAfterError();
+    return Outcome(error);
+  }
+  // The survey, then change(), then the rewrite.
+  RewriteOutcome ChangedBeforeTheRewrite(const std::string& news, bool pieces,
+                                         const std::function<void()>& change) {
+    WriteBoard(news);
+    SetExpiryPieceLimitsForTest(ExpiryPieceLimits{.gather = pieces});
+    ExpiryPlan plan = PlanExpiry("***", nullptr, SurveyPieces::kForRewrite);
+    EXPECT_EQ(pieces, plan.survey.pieces.has_value());
+    change();
+    int error = testing::ErrorOf([&] { RewriteNews("***", std::move(plan.survey)); });
+    CloseAllFilesAfterError();
+    return Outcome(error);
+  }
+};
+
+std::string Item(const std::vector<std::string>& lines) { return CrLfLines(lines); }
+
+const std::string kKept = Item({"date", "31 Dec 2078", "Kept", "body line", "***"});
+const std::string kGone = Item({"date", "1 Jan 1990", "Gone", "body line", "***"});
+
+// The rewrite by the survey's pieces writes what reading the items again writes,
+// byte for byte, wherever the survey's reads end: lines written anew and lines as
+// they stand, the bytes behind a stray Ctrl-Z, and limits passed (then no pieces).
+TEST_F(RewriteByPiecesTest, WritesWhatReadingTheItemsAgainWrites) {
+  const ExpiryPieceLimits standard;
+  ExpiryPieceLimits fewPieces;
+  fewPieces.pieces = 3;
+  ExpiryPieceLimits fewTexts;
+  fewTexts.textBytes = 8;
+  ExpiryPieceLimits shortReads;
+  shortReads.readBytes = 5;
+  struct Case {
+    const char* name;
+    std::string news;
+    Text separator = "***";
+    ExpiryPieceLimits limits = {};
+    int pieces = 0;  // the pieces the survey gives at whole reads: -1 none, 0 not counted
+  };
+  const std::vector<Case> cases = {
+      {"lines as written, expired items between kept runs",
+       kKept + kKept + kGone + kKept + kKept + kGone + kGone + kKept, "***", standard, 5},
+      {"every item expired", kGone + kGone + kGone, "***", standard, 1},
+      {"none expired", kKept + kKept},
+      {"the rewrite's reads short", kKept + kGone + kKept + kGone, "***", shortReads, 4},
+      {"header lines with blanks around",
+       Item({"  date  ", "1 Jan 1990 ", " Gone", "body", "***"}) + kKept +
+           Item({"date ", " 31 Dec 2078", "Kept  ", "body", "***"}) + kGone},
+      {"body lines ending in blanks",
+       kKept + Item({"date", "1 Jan 1990", "Gone", "body  ", "next", "last \t ", "***"}) +
+           Item({"date", "31 Dec 2078", "Kept", "trailing ", "***"})},
+      {"a CR-only line end",
+       kGone + "date\r31 Dec 2078\r\nKept\r\nbody\rmore\r\n***\r\n" + kGone + kKept},
+      {"a NUL byte in a line", kKept + Item({"date", "1 Jan 1990", "Gone", "nu\0l"s, "***"}) +
+                                   Item({"da\0te"s, "31 Dec 2078", "Kept", "***"}) + kGone},
+      {"an LF inside a line", kGone + Item({"date", "31 Dec 2078", "Kept", "bare\nlf", "***"})},
+      {"a separator line with blanks around",
+       Item({"date", "31 Dec 2078", "Kept", "body", "  ***  "}) + kGone +
+           Item({"date", "1 Jan 1990", "Gone", "body", "***\t"}) + kKept},
+      {"an empty separator text",
+       Item({"date", "31 Dec 2078", "Kept", "body", ""}) +
+           Item({"date", "1 Jan 1990", "Gone", "body", "   "}) +
+           Item({"date", "31 Dec 2078", "Kept", ""}),
+       ""},
+      {"a stray Ctrl-Z with bytes behind it", kKept + kGone + "\x1a" + kKept + "\x1a tail"},
+      {"every item expired, bytes behind a stray Ctrl-Z", kGone + "\x1a\r\nbehind\r\n"},
+      {"a file ending in Ctrl-Z bytes", kKept + kGone + "\x1a\x1a\x1a"},
+      {"the last separator line without its line end",
+       kKept + kGone + "date\r\n1 Jan 1990\r\nx\r\n***"},
+      {"the last item without its separator line",
+       kGone + kKept + Item({"date", "1 Jan 1990", "x"})},
+      {"too many pieces", kKept + kGone + kKept + kGone + kKept + kGone, "***", fewPieces, -1},
+      {"too many texts written anew",
+       kKept + Item({"  date  ", "1 Jan 1990", "  Gone  ", "***"}) + kKept, "***", fewTexts, -1},
+  };
+  ExpiryPieceLimits plain;
+  plain.gather = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.pieces != 0) {
+      WriteBoard(c.news);
+      SetExpiryPieceLimitsForTest(c.limits);
+      const ExpirySurvey survey = SurveyExpiry(c.separator, nullptr, SurveyPieces::kForRewrite);
+      EXPECT_EQ(c.pieces > 0, survey.pieces.has_value());
+      if (c.pieces > 0 && survey.pieces) {
+        EXPECT_EQ(static_cast<std::size_t>(c.pieces), survey.pieces->Pieces().size());
+      }
+      // Only the run's rewrite asks for them.
+      EXPECT_FALSE(SurveyExpiry(c.separator).pieces);
+    }
+    const RewriteOutcome expected = Expire(c.news, c.separator, plain);
+    for (std::size_t size : {0, 1, 2, 7, 64}) {
+      SCOPED_TRACE(size);
+      LimitTextReadsForTest([size] { return size; });
+      EXPECT_EQ(expected, Expire(c.news, c.separator, c.limits));
+      LimitTextReadsForTest(nullptr);
+    }
+  }
+}
+
+// news.txt changed between the survey and the rewrite, whether replaced, grown or
+// rewritten in place at the same size, is read again as items: the pieces name
+// bytes that are no longer there.
+TEST_F(RewriteByPiecesTest, ANewsTxtChangedSinceTheSurveyIsReadAgain) {
+  const std::string news =
+      Item({"date", "31 Dec 2078", "Kept", "a longer body line", "***"}) + kGone + kKept;
+  // The same size, its items in another order.
+  const std::string reordered =
+      kGone + kKept + Item({"date", "31 Dec 2078", "Kept", "a longer body line", "***"});
+  ASSERT_EQ(news.size(), reordered.size());
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"replaced",
+       [&] {
+         WriteFile("other.txt", reordered);
+         ASSERT_EQ(0, std::rename(PathOf("other.txt").c_str(), PathOf("news.txt").c_str()));
+       }},
+      {"grown", [&] { WriteFile("news.txt", news + kGone + kKept); }},
+      {"rewritten in place at the same size",
+       [&] {
+         struct stat before;
+         ASSERT_EQ(0, stat(PathOf("news.txt").c_str(), &before));
+         WriteFile("news.txt", reordered);
+         // A later modification time, also where the clock has not moved on.
+         timespec times[2] = {before.st_atim, before.st_mtim};
+         times[1].tv_sec += 1;
+         ASSERT_EQ(0, utimensat(AT_FDCWD, PathOf("news.txt").c_str(), times, 0));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RewriteOutcome expected = ChangedBeforeTheRewrite(news, false, c.change);
+    EXPECT_EQ(expected, ChangedBeforeTheRewrite(news, true, c.change));
+  }
+  // Unchanged, the rewrite by pieces gives the same.
+  EXPECT_EQ(ChangedBeforeTheRewrite(news, false, [] {}),
+            ChangedBeforeTheRewrite(news, true, [] {}));
 }
 
 }  // namespace

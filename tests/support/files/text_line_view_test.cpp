@@ -228,5 +228,36 @@ TEST(TrimRightViewTest, DropsLongRunsOfBlanks) {
   for (const auto& c : cases) EXPECT_EQ(c.trimmed, TrimRightView(c.text)) << c.text;
 }
 
+// A line seen where it stands in the read buffer, and the lines taken with it, lie at
+// the file offset the reader gives for their first byte, wherever the reads end: the
+// bytes there are the line's.
+TEST_F(FilesTest, TheFileOffsetOfAViewIsWhereItsBytesStandInTheFile) {
+  const std::string bytes = "first\r\nsecond line\r\nthird\r\nbare\rcr\r\nnul\0x\r\nlast\r\n"s;
+  std::array<bool, 256> stopsAt{};
+  for (std::size_t size : {0, 7, 16, 23}) {
+    SCOPED_TRACE(size);
+    LimitTextReadsForTest([size] { return size; });
+    WriteFile("lines.txt", bytes);
+    OpenTextInput("lines.txt", 1);
+    TextLineReader reader(1);
+    Text spill;
+    int inPlace = 0;
+    for (bool take = false; !reader.AtEnd(); take = !take) {
+      int lines = 0;
+      std::string_view line =
+          take ? reader.TakePlainLines(stopsAt, false, lines) : reader.ReadView(spill);
+      if (line.empty() || line.data() == spill.data()) continue;
+      ++inPlace;
+      auto offset = static_cast<std::size_t>(reader.FileOffsetOf(line.data()));
+      EXPECT_EQ(bytes.substr(offset, line.size()), line);
+      // The line ends where the next read begins, its line end between.
+      EXPECT_LE(offset + line.size(), static_cast<std::size_t>(TextReadOffset(1)));
+    }
+    CloseFile(1);
+    EXPECT_GT(inPlace, 0);
+  }
+  LimitTextReadsForTest(nullptr);
+}
+
 }  // namespace
 }  // namespace heraldn
