@@ -39,4 +39,8 @@ bool StageReadsOutputs(std::span<const BulletinFormat> stage) {
   return false;
 }
 
+BoardSettings StageSettings(std::span<const BulletinFormat> stage, const BoardSettings& board) {
+  return {board.settings, StageReadsOutputs(stage) ? board.outputs : OutputSettingsRecord::None()};
+}
+
 }  // namespace heraldn

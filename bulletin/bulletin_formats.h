@@ -105,5 +105,7 @@ std::vector<std::span<const BulletinFormat>> BulletinStages();
 // Whether a stage reads record 2 of heraldn.dat: only a bulletin named by a key of
 // its own needs it, so a stage of the others reads heraldn.dat as it always has.
 bool StageReadsOutputs(std::span<const BulletinFormat> stage);
+// What a stage's turns read of board: its outputs only where the stage reads them.
+BoardSettings StageSettings(std::span<const BulletinFormat> stage, const BoardSettings& board);
 
 }  // namespace heraldn

@@ -166,9 +166,7 @@ void BulletinsAhead::StartFromImport(int itemFile, const BoardSettings& importBo
   if (UsableProcessors() < 2) return;
   // The first bulletin is the first row the settings name, read by its stage.
   for (std::span<const BulletinFormat> stage : BulletinStages()) {
-    const BoardSettings board{importBoard.settings, StageReadsOutputs(stage)
-                                                        ? importBoard.outputs
-                                                        : OutputSettingsRecord::None()};
+    const BoardSettings board = StageSettings(stage, importBoard);
     for (const BulletinFormat& row : stage) {
       if (row.NameIn(board.settings, board.outputs).empty()) continue;
       plannedFor_ = &row;
@@ -251,8 +249,7 @@ void BulletinsAhead::Plan(const BulletinFormat& current, const BoardSettings& bo
       later = &current >= stage.data() && &current < stage.data() + stage.size();
       continue;
     }
-    const BoardSettings seen{
-        board.settings, StageReadsOutputs(stage) ? board.outputs : OutputSettingsRecord::None()};
+    const BoardSettings seen = StageSettings(stage, board);
     for (const BulletinFormat& row : stage) {
       const Text nameText = row.NameIn(seen.settings, seen.outputs);
       if (nameText.empty()) continue;

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <optional>
 #include <vector>
@@ -30,6 +29,11 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kIntentHeading = "heraldn expiry intent";
+
+// Which file the open text input number reads, as the survey and the rewrite compare it.
+std::optional<NewsFileStamp> StampOfTextInput(int number) {
+  return StampOf(FileEntry(number, FileKind::kTextInput, SourcePlace::Here()).fd.get());
+}
 
 // The item the reader is at, for WriteItemText: its header and its plain body lines
 // are handed on where they stand in the read buffer when already in the written form.
@@ -103,8 +107,7 @@ ExpirySurvey SurveyExpiry(const Text& separator, ErrorCollector* collector, Surv
   std::optional<ExpiryPieces>& pieces = survey.pieces;
   const ExpiryPieceLimits limits = CurrentExpiryPieceLimits();
   if (wanted == SurveyPieces::kForRewrite && limits.gather) {
-    if (std::optional<NewsFileStamp> stamp =
-            StampOf(FileEntry(source, FileKind::kTextInput, SourcePlace::Here()).fd.get())) {
+    if (std::optional<NewsFileStamp> stamp = StampOfTextInput(source)) {
       pieces.emplace(*stamp, limits);
     }
   }
@@ -331,7 +334,7 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
 class NewsRanges {
  public:
   NewsRanges(const OpenFile& news, std::size_t readBytes)
-      : fd_(news.fd.get()), name_(news.name), buffer_(readBytes) {}
+      : fd_(news.fd), name_(news.name), buffer_(readBytes) {}
 
   // Hands the size bytes from offset on to each, as views of the read buffer.
   template <typename Each>
@@ -348,18 +351,10 @@ class NewsRanges {
  private:
   void Fill(std::int64_t offset) {
     start_ = offset;
-    filled_ = 0;
-    const auto room = static_cast<std::int64_t>(buffer_.size());
-    while (filled_ < room) {
-      ssize_t got = pread(fd_, buffer_.data() + filled_, static_cast<std::size_t>(room - filled_),
-                          offset + filled_);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        FileErrorStop(errno, FileAction::kRead, name_, SourcePlace::Here());
-      }
-      if (got == 0) break;
-      filled_ += got;
-    }
+    const ssize_t got = fd_.ReadAt(offset, buffer_.data(), buffer_.size());
+    if (got < 0)
+      FileErrorStop(static_cast<int>(-got), FileAction::kRead, name_, SourcePlace::Here());
+    filled_ = got;
     // Cut short since the survey: the pieces name bytes it no longer holds.
     if (filled_ == 0) {
       ErrorStop(kInputPastEndOfFile, {DisplayName(name_), 0, 0, "input past the end of the file"},
@@ -367,7 +362,7 @@ class NewsRanges {
     }
   }
 
-  int fd_;
+  const Fd& fd_;
   const ResolvedName& name_;
   ReadBuffer buffer_;
   std::int64_t start_ = 0;
@@ -379,7 +374,7 @@ class NewsRanges {
 std::optional<int> OpenSurveyedNews(const NewsFileStamp& surveyed) {
   int source = AvailableFileNumber();
   OpenTextInput(kNewsSource, source);
-  if (StampOf(FileEntry(source, FileKind::kTextInput, SourcePlace::Here()).fd.get()) == surveyed) {
+  if (StampOfTextInput(source) == surveyed) {
     return source;
   }
   CloseFile(source);
