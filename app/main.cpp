@@ -1,5 +1,4 @@
 // heraldn: turns the board's news.txt into its ANSI, ASCII and text bulletins.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,25 +16,12 @@
 #include "app/program_run.h"
 #include "maintenance/country_settings.h"
 #include "support/os/fd.h"
+#include "support/os/run_heap.h"
 #include "support/report/console.h"
 #include "support/report/diagnostics.h"
 
-namespace {
-
-// A run is short and allocates its few large buffers (the text input's, the
-// bulletins') again and again: the heap grows in large steps and gives nothing back
-// before the end, so that they cost no mmap, munmap or brk each.
-void KeepTheHeap() {
-  constexpr int kLargeBytes = 4 * 1024 * 1024;
-  mallopt(M_MMAP_THRESHOLD, kLargeBytes);
-  mallopt(M_TOP_PAD, kLargeBytes);
-  mallopt(M_TRIM_THRESHOLD, 4 * kLargeBytes);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  KeepTheHeap();
+  heraldn::KeepTheHeap();
   heraldn::ParsedOptions parsed = heraldn::ParseOptions(argc, argv);
   if (parsed.done) {
     heraldn::WriteAllTo(STDOUT_FILENO, parsed.output);
