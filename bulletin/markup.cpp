@@ -75,19 +75,22 @@ const PairSequences& PairSequenceTable() {
   return table;
 }
 
-// The index in the pair table of the sequence a pair other than "**" gives.
-int PairIndex(const PairSequences& pairs, std::string_view pair) {
+// The index in the pair table of the sequence a pair other than "**" gives, named
+// being the table's.
+int PairIndex(const std::array<bool, 6>& named, std::string_view pair) {
   if (pair[0] != '1' || pair[1] < '0' || pair[1] > '5') return 6;
   int index = pair[1] - '0';
-  return pairs.named[index] ? index : 6;
+  return named[static_cast<std::size_t>(index)] ? index : 6;
 }
 
 // What a markup's pair gives: the main text colour for "**", else its index in the
 // pair table, noting in allNamed a pair that names no colour.
 constexpr int kMainColour = -1;
-[[gnu::always_inline]] inline int MarkupSequenceIndex(std::string_view pair, bool& allNamed) {
+[[gnu::always_inline]] inline int MarkupSequenceIndex(std::string_view pair,
+                                                      const std::array<bool, 6>& named,
+                                                      bool& allNamed) {
   if (pair == "**") return kMainColour;
-  const int index = PairIndex(PairSequenceTable(), pair);
+  const int index = PairIndex(named, pair);
   if (index == 6) allNamed = false;
   return index;
 }
@@ -105,7 +108,8 @@ char* PutConvertedMarkup(char* at, std::string_view line, std::string_view mainS
     std::size_t markup = NextMarkup(line, from);
     at = PutBytes(at, line.substr(from, markup - from));
     if (markup == line.size()) break;
-    const int index = MarkupSequenceIndex(line.substr(markup + 1, 2), allNamed);
+    const int index =
+        MarkupSequenceIndex(line.substr(markup + 1, 2), PairSequenceTable().named, allNamed);
     at =
         PutBytes(at, index == kMainColour ? mainSequence
                                           : std::string_view(PairSequenceTable().sequences[index]));
@@ -187,14 +191,14 @@ PaddedSequence::PaddedSequence(std::string_view sequence) : size(sequence.size()
 }
 
 SlotMarkup::SlotMarkup(std::string_view mainSequence)
-    : main_(mainSequence), pairs_(PaddedPairSequences()) {}
+    : main_(mainSequence), pairs_(PaddedPairSequences()), named_(PairSequenceTable().named) {}
 
 char* SlotMarkup::PutMainSequence(char* at) const { return PutSequence(at, main_); }
 
 char* SlotMarkup::PutConverted(char* at, const char* slot, std::size_t length,
                                bool& allNamed) const {
   return PutSlotMarkup(at, slot, length, [&](char* to, std::string_view pair) {
-    const int index = MarkupSequenceIndex(pair, allNamed);
+    const int index = MarkupSequenceIndex(pair, named_, allNamed);
     return PutSequence(to, index == kMainColour ? main_ : pairs_[static_cast<std::size_t>(index)]);
   });
 }
@@ -227,7 +231,7 @@ std::string_view FirstMarkupNamingNoColour(std::string_view line) {
     if (markup == line.size()) break;
     std::string_view colour = line.substr(markup + 1, 2);
     bool named = true;
-    MarkupSequenceIndex(colour, named);
+    MarkupSequenceIndex(colour, PairSequenceTable().named, named);
     if (!named) {
       return line.substr(markup, kMarkupLength);
     }

@@ -67,6 +67,7 @@ class SlotMarkup {
  private:
   PaddedSequence main_;
   const std::array<PaddedSequence, 7>& pairs_;
+  const std::array<bool, 6>& named_;  // which of "10" to "15" name a colour
 };
 
 // The first markup of the line that names no colour, "{" and "}" included; empty
