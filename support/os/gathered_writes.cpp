@@ -18,10 +18,12 @@ int GatheredWrites::Add(const Fd& fd, std::int64_t offset,
   if (gathered_.empty()) {
     if (size >= kDirect) return Write(fd, offset, pieces, size);
     start_ = offset;
-    // Room for a whole write-out and the piece that completes it, taken once: grown
-    // piece by piece, the buffer would be copied and its new pages touched afresh
-    // each time it doubles.
-    if (gathered_.capacity() < kWriteOut) gathered_.reserve(kWriteOut + kDirect);
+  }
+  // Room for a whole write-out and the piece that completes it, taken once the bytes
+  // gathered are many: grown piece by piece, the buffer would be copied and its new
+  // pages touched afresh each time it doubles. A file of a few bytes keeps a small one.
+  if (gathered_.size() + size > kDirect && gathered_.capacity() < kWriteOut) {
+    gathered_.reserve(kWriteOut + kDirect);
   }
   for (std::string_view piece : pieces) gathered_.append(piece);
   return gathered_.size() >= kWriteOut ? WriteOut(fd) : 0;
