@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "bulletin/ansi_colour.h"
 #include "support/report/run_error.h"
 #include "support/text/fixed_field.h"
@@ -30,9 +34,20 @@ int CheckedLength(std::string_view headerText) {
   return static_cast<int>(headerText.size());
 }
 
-// Box character c repeated count times; the counts come from a checked length.
+// Box character c repeated count times; the counts come from a checked length, at
+// most kRuleBase. Written in fixed steps of sixteen, past the count by up to
+// kHeaderBoxOverrun bytes, which the bytes after it then overwrite.
 char* PutRepeated(char* at, int count, char c) {
+#if defined(__SSE2__)
+  static_assert(kRuleBase <= static_cast<int>(kHeaderBoxOverrun));
+  const __m128i repeated = _mm_set1_epi8(c);
+  for (std::size_t step = 0; step < kHeaderBoxOverrun; step += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at + step), repeated);
+  }
+  return at + count;
+#else
   return std::fill_n(at, static_cast<std::size_t>(count), c);
+#endif
 }
 
 // The three lines: the top with the name, the text's line with the rule, the bottom.
@@ -66,7 +81,7 @@ BoxCharacters ChooseBoxCharacters(std::int16_t boxType, std::string_view row1,
 }
 
 std::size_t MaxHeaderBoxBytes(std::size_t colourBytes) {
-  return kTopLineBytes + kTextLineBytes + kBottomLineBytes + 4 * colourBytes;
+  return kTopLineBytes + kTextLineBytes + kBottomLineBytes + 4 * colourBytes + kHeaderBoxOverrun;
 }
 
 char* PutHeaderBox(char* at, const BoxCharacters& box, std::string_view boxColour,

@@ -36,8 +36,10 @@ void AppendAnsiHeaderBox(Text& out, std::int16_t boxType, std::int16_t boxColor,
 void AppendPlainHeaderBox(Text& out, std::int16_t boxType, std::string_view row1,
                           std::string_view row2, std::string_view row3,
                           std::string_view headerText);
-// The largest box any header text gives, colour sequences of colourBytes each
-// included (0 for the plain box).
+// The room a box takes: the largest box any header text gives, colour sequences of
+// colourBytes each included (0 for the plain box), and the kHeaderBoxOverrun bytes
+// past it that putting it may write.
+inline constexpr std::size_t kHeaderBoxOverrun = 80;
 std::size_t MaxHeaderBoxBytes(std::size_t colourBytes);
 // The same box put from at on, a buffer of at least MaxHeaderBoxBytes; the colours
 // are the sequences written before the frame and before the text, both empty for the
