@@ -13,9 +13,13 @@ namespace heraldn {
 namespace {
 
 constexpr int kLargeBytes = 4 * 1024 * 1024;
-// The heap's growth at a step: room for a run's buffers at once.
-constexpr int kGrowth = 2 * kLargeBytes;
+// The heap's growth at a step: room for a run's buffers at once, on huge pages after
+// the bytes set aside.
+constexpr int kGrowth = 3 * kLargeBytes;
 constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+// The least set aside: a request this large is served from the top, not from a chunk
+// freed before.
+constexpr std::uintptr_t kLeastSetAside = 1024 * 1024;
 // A chunk of the C library's heap begins 16 bytes below what malloc gives, and a
 // request of n bytes takes n + 8 rounded up to a multiple of 16.
 constexpr std::uintptr_t kChunkHeader = 16;
@@ -47,7 +51,7 @@ void BackTheTopWithHugePages() {
   const std::uintptr_t topStart = heapEnd - freeTop;
   // The growth wrote the size of the top it left just past the old break.
   const std::uintptr_t written = std::max(topStart, breakBefore) + 4 * kChunkHeader;
-  const std::uintptr_t first = (written + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t first = (written + kLeastSetAside + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t last = heapEnd & ~(kHugePage - 1);
   if (last <= first) return;
   if (madvise(end - (heapEnd - first), last - first, MADV_HUGEPAGE) != 0) return;
