@@ -17,8 +17,8 @@ constexpr int kLargeBytes = 4 * 1024 * 1024;
 // the bytes set aside.
 constexpr int kGrowth = 3 * kLargeBytes;
 constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
-// The least set aside: a request this large is served from the top, not from a chunk
-// freed before.
+// The least set aside: the top serves a request this large unless a chunk as large was
+// freed before, which a program's start leaves none of.
 constexpr std::uintptr_t kLeastSetAside = 1024 * 1024;
 // A chunk of the C library's heap begins 16 bytes below what malloc gives, and a
 // request of n bytes takes n + 8 rounded up to a multiple of 16.
