@@ -286,7 +286,6 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
   ReadItem item(reader, spill);
   LineRun<int> toArchive(archive, spill);
   std::optional<LineRun<ReplacementFile>> toKept;
-  auto openKept = [&] { OpenKept(kept); };
   auto flushRuns = [&] {
     toArchive.Flush();
     if (toKept) toKept->Flush();
@@ -307,7 +306,7 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
       result.moved = static_cast<std::int16_t>(result.moved + 1);
     } else {
       if (!toKept) {
-        openKept();
+        OpenKept(kept);
         toKept.emplace(*kept, spill);
       }
       WriteItemText(item, separator, *toKept);
@@ -318,7 +317,7 @@ MoveResult MoveItems(const Text& separator, const std::vector<bool>& expired,
   // are; a file that merely ends in Ctrl-Z bytes loses them.
   Text tail = BytesBehindStrayCtrlZ(source);
   if (!tail.empty()) {
-    openKept();
+    OpenKept(kept);
     kept->Write(tail);
   }
   FlushFile(archive);
