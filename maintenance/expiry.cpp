@@ -233,7 +233,7 @@ class LineRun {
   void Write(std::string_view written) {
     Flush();
     WriteBytesTo(target_, written);
-    WriteBytesTo(target_, kItemLineEnd);
+    WriteBytesTo(target_, ItemLineEnd(written));
   }
   void Flush() {
     if (begin_ != end_) WriteBytesTo(target_, std::string_view(begin_, end_ - begin_));

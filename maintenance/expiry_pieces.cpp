@@ -26,10 +26,11 @@ void SetExpiryPieceLimitsForTest(const ExpiryPieceLimits& limits) { pieceLimits 
 
 void ExpiryPieces::AddLine(std::string_view written) {
   if (dropped_) return;
+  const std::string_view end = ItemLineEnd(written);
   Piece piece{static_cast<std::int64_t>(texts_.size()),
-              static_cast<std::int64_t>(written.size() + kItemLineEnd.size()), true, Target::kKept};
+              static_cast<std::int64_t>(written.size() + end.size()), true, Target::kKept};
   texts_ += written;
-  texts_ += kItemLineEnd;
+  texts_ += end;
   Add(piece);
 }
 

@@ -36,7 +36,7 @@ class TextOut {
 
   void Write(std::string_view written) {
     text_ += written;
-    text_ += kItemLineEnd;
+    text_ += ItemLineEnd(written);
   }
   void Line(std::string_view /*given*/, std::string_view written) { Write(written); }
   void Written(std::string_view bytes) { text_ += bytes; }

@@ -1,7 +1,8 @@
 // The form in which items are written to news.txt: the three header lines trimmed of
 // blanks, each body line trimmed at its end, then the separator text, every line
-// ending in CR LF. The maintenance writes the items it keeps and moves in it, and an
-// item added to news.txt goes in the same form, so the import reads them alike.
+// ending in CR LF (NUL CR LF after an LF). The maintenance writes the items it keeps
+// and moves in it, and an item added to news.txt goes in the same form, so the
+// import reads them alike.
 #pragma once
 
 #include <span>
@@ -12,6 +13,13 @@
 namespace heraldn {
 
 inline constexpr std::string_view kItemLineEnd = "\r\n";
+// A CR right after an LF is part of the line when read, so a line whose last byte is
+// LF would run on into the next one: a NUL, which reading drops, stands between.
+inline constexpr std::string_view kItemLineEndAfterLF{"\0\r\n", 3};
+// What ends a written line, for it to read back as itself.
+inline std::string_view ItemLineEnd(std::string_view written) {
+  return !written.empty() && written.back() == '\n' ? kItemLineEndAfterLF : kItemLineEnd;
+}
 
 // An item's three header lines.
 struct ItemHeaderTexts {

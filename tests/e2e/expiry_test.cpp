@@ -194,5 +194,31 @@ TEST_F(ExpiryRunTest, LongLinesAndManyBodyLinesComeBackWhole) {
   EXPECT_EQ(ItemText(longKept), ReadFile("news.txt"));
 }
 
+// A line whose last byte is an LF, once its blanks are trimmed or a NUL dropped,
+// would take the CR of its line end into itself when read again and run on into the
+// separator line: the rewrite puts a NUL between, and later rewrites keep the form.
+TEST_F(ExpiryRunTest, ALineEndingInAnLfReadsBackAsItselfAfterTheRewrite) {
+  const NewsItem blanks{"Kept", "31 Dec 2078", "Stays", {"first", "ends in an LF\n   "}};
+  const NewsItem nul{
+      "Kept too", "27 Dec 1996", "Until the 27th", {"a NUL\n" + std::string(1, '\0')}};
+  WriteFile("news.txt", ItemsText({blanks, kOld, nul}));
+  const std::string guarded = std::string("\n") + '\0' + "\r\n";
+  const std::string blanksWritten =
+      CrLfLines({"Kept", "31 Dec 2078", "Stays", "first"}) + "ends in an LF" + guarded + "***\r\n";
+  const std::string nulWritten =
+      CrLfLines({"Kept too", "27 Dec 1996", "Until the 27th"}) + "a NUL" + guarded + "***\r\n";
+
+  RunResult run = RunOn("1996-12-26");
+  EXPECT_EQ(0, run.exitStatus) << run.errors;
+  EXPECT_EQ(RunOutput(Moved(1), true), run.output);
+  EXPECT_EQ(blanksWritten + nulWritten, ReadFile("news.txt"));
+
+  run = RunOn("1996-12-28");
+  EXPECT_EQ(0, run.exitStatus) << run.errors;
+  EXPECT_EQ(RunOutput(Moved(1), true), run.output);
+  EXPECT_EQ(blanksWritten, ReadFile("news.txt"));
+  EXPECT_EQ(ItemText(kOld) + nulWritten, ReadFile("News.old"));
+}
+
 }  // namespace
 }  // namespace heraldn::testing

@@ -355,6 +355,8 @@ TEST_F(ExpireOldNewsTest, TheRewriteWritesItemsAsAnItemGivenAsItsTextsIsWritten)
       {{" date", "1 Jan 1990", "Gone  "}, {"x", "trailing "}, "***"},
       {{"d", "31 Dec 2078", "h"}, {"plain", "lines"}, "***"},
       {{"d", "1 Jan 1990", "h"}, {}, "***"},
+      {{"date\n ", "31 Dec 2078", " lf\n "}, {"body\n  ", "next"}, "***"},
+      {{"date", "1 Jan 1990", "h"}, {"lf\n\t", "last\n "}, "***"},
   };
   std::string news;
   std::string kept;
@@ -552,6 +554,9 @@ TEST_F(RewriteByPiecesTest, WritesWhatReadingTheItemsAgainWrites) {
       {"a NUL byte in a line", kKept + Item({"date", "1 Jan 1990", "Gone", "nu\0l"s, "***"}) +
                                    Item({"da\0te"s, "31 Dec 2078", "Kept", "***"}) + kGone},
       {"an LF inside a line", kGone + Item({"date", "31 Dec 2078", "Kept", "bare\nlf", "***"})},
+      {"lines ending in an LF", kGone + Item({"date\n ", "31 Dec 2078", "Kept", "lf\n  ", "***"}) +
+                                    Item({"date", "1 Jan 1990", "Gone", "nul\n\0"s, "***"}) +
+                                    kKept},
       {"a separator line with blanks around",
        Item({"date", "31 Dec 2078", "Kept", "body", "  ***  "}) + kGone +
            Item({"date", "1 Jan 1990", "Gone", "body", "***\t"}) + kKept},

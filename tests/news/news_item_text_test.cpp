@@ -13,6 +13,7 @@
 namespace heraldn {
 namespace {
 
+using namespace std::string_literals;
 using testing::CrLfLines;
 
 class NewsItemTextTest : public testing::BoardFixture {
@@ -45,6 +46,11 @@ TEST_F(NewsItemTextTest, AnItemGivenAsItsTextsIsWrittenInTheFormTheReaderReads) 
        {"body"},
        "",
        CrLfLines({"d", "e", "h", "body", ""})},
+      {"lines ending in an LF, which a NUL keeps from the CR",
+       {"d\n ", "e", " h\n"},
+       {"body\n  ", "\n", "next"},
+       "***",
+       "d\n\0\r\ne\r\nh\n\0\r\nbody\n\0\r\n\n\0\r\nnext\r\n***\r\n"s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
