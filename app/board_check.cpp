@@ -104,7 +104,8 @@ void SummarizeNews(const BoardPrediction& prediction, int remaining, Summary& su
   }
   if (prediction.newsAfter && prediction.plan.rewrite) {
     summary.Add("The bulletins show the " +
-                Plural(static_cast<std::size_t>(remaining), "item", "items") + " that stay.");
+                Plural(static_cast<std::size_t>(remaining), "item", "items") +
+                (remaining == 1 ? " that stays." : " that stay."));
   }
 }
 

@@ -159,6 +159,15 @@ TEST_F(OptionsTest, CheckFindsEveryErrorAndChangesNothing) {
   EXPECT_NE(std::string::npos, quiet.output.find("error:"));
 }
 
+TEST_F(OptionsTest, CheckCountsOneItemThatStaysInTheSingular) {
+  WriteFile("heraldn.cfg", BoardConfiguration());
+  WriteFile("news.txt", ItemsText({kGone, kKept}));
+  RunResult check = RunHeraldn(RunEnvironment(""), {"--check"});
+  EXPECT_EQ(0, check.exitStatus);
+  EXPECT_NE(std::string::npos, check.output.find("\nThe bulletins show the 1 item that stays.\n"))
+      << check.output;
+}
+
 // With the maintenance off an expiry text that is no date stops nothing, and the
 // check warns of each, however the texts follow one another.
 TEST_F(OptionsTest, CheckWarnsOfEachExpiryThatIsNoDateWithTheMaintenanceOff) {
