@@ -528,8 +528,6 @@ std::int16_t RewriteBy(Move move) {
   }
 }
 
-// The items whose bit is set move to News.old, the others stay in news.txt; gives
-// the number moved.
 }  // namespace
 
 std::int16_t RewriteNews(const Text& separator, ExpirySurvey&& survey) {
